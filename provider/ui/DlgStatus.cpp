@@ -1,0 +1,96 @@
+#include "ui/DlgStatus.h"
+
+#include "ui/ModuleState.h"
+#include "ui/TextUtil.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_noStatusWindow{true};
+} // namespace
+
+bool CDlgStatus::NoStatusWindow()
+{
+    return g_noStatusWindow.load();
+}
+
+CDlgStatus::CDlgStatus(IStatusOwner* owner, HWND parent) : CDialog(IDD, parent), m_owner(owner)
+{
+    g_noStatusWindow = false;
+}
+
+CDlgStatus::~CDlgStatus()
+{
+    g_noStatusWindow = true;
+}
+
+void CDlgStatus::DoDataExchange(CDataExchange& dx)
+{
+    DDX_Control(dx, IDC_STATUS_ANIMATION, m_animation);
+    DDX_Text(dx, IDC_STATUS_ACTIVITY, m_activity);
+    DDX_Text(dx, IDC_STATUS_DETAILS, m_details);
+}
+
+BOOL CDlgStatus::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (m_animation.Open(GetResourceModule(), IDR_AVI_STATUS))
+        m_animation.Play();
+    CenterWindow(::GetDesktopWindow());
+    ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+    return TRUE;
+}
+
+void CDlgStatus::SetActivity(const std::string& text)
+{
+    m_activity = text;
+    Repaint();
+}
+
+void CDlgStatus::SetDetails(const std::string& text)
+{
+    m_details = RemoveLineFeeds(text);
+    Repaint();
+}
+
+void CDlgStatus::Repaint()
+{
+    if (!IsWindowVisible())
+        return;
+    UpdateData(false);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    // The controls are repainted too: their new texts must appear before cvs returns.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void CDlgStatus::OnCancelClicked()
+{
+    // A second click queued before the button was disabled must not abort again.
+    if (m_aborting)
+        return;
+    m_aborting = true;
+    SetActivity("Aborting Operation ...");
+    if (m_owner)
+        m_owner->Abort();
+    m_activity = "Working ...";
+    EnableDlgItem(IDC_STATUS_CANCEL, false);
+}
+
+LRESULT CDlgStatus::OnMouseActivate(WPARAM, LPARAM, bool& handled)
+{
+    // A window that is not shown yet must not take the activation from the IDE.
+    if (IsWindowVisible()) {
+        handled = false;
+        return 0;
+    }
+    return MA_NOACTIVATE;
+}
+
+LRESULT CDlgStatus::OnActivate(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (IsWindowVisible()) {
+        handled = false;
+        return 0;
+    }
+    return DefaultProc(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, HIWORD(wParam)), lParam);
+}
