@@ -1,0 +1,123 @@
+// client.h - one connection to a CVS server and the working-copy side of it.
+//   GlobalOptions  the options before the command word
+//   Client         connects, authenticates, sends requests and files, and applies
+//                  the server's responses to the working copy
+#pragma once
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cvsroot.h"
+#include "entries.h"
+#include "host.h"
+#include "stream.h"
+
+namespace cvs {
+
+struct GlobalOptions {
+    std::string root_text;  // -d, else CVSROOT, else CVS/Root
+    bool quiet = false;     // -q
+    bool very_quiet = false;  // -Q
+    bool trace = false;     // -t
+    bool read_only = false; // -r or CVSREAD
+    bool no_change = false; // -n
+    int compression = 0;    // -z
+};
+
+// How a file of the working copy is described to the server.
+enum class SendMode {
+    Contents,    // Modified with the file, for commands that need the text
+    IsModified,  // only whether it changed (log, editors, admin, ...)
+};
+
+class Client {
+public:
+    Client(Host& host, const GlobalOptions& options, const std::string& command, const std::string& program);
+    ~Client();
+
+    const CvsRoot& root() const { return root_; }
+    const std::string& root_text() const { return root_text_; }
+    Host& host() { return host_; }
+    const GlobalOptions& options() const { return options_; }
+    const std::string& command() const { return command_; }
+
+    // Opens the connection and does the protocol start-up.
+    void connect();
+    void close();
+    bool supports(const std::string& request) const { return valid_requests_.count(request) > 0; }
+
+    // Requests. Lines are buffered until a command needs an answer.
+    void send_line(const std::string& line);
+    void send_raw(const std::string& data) { writer_.write(data); }
+    void argument(const std::string& text);  // Argument / Argumentx for line breaks
+    // Sends the command and applies the responses; true for "ok", false for "error".
+    bool run(const std::string& request);
+
+    // The working copy side.
+    std::string repository_of(const std::string& dir);  // from CVS/Repository, absolute on the server
+    void send_directory(const std::string& dir);
+    void send_cwd_as_root();  // "Directory ." naming the repository root
+    void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force);
+    void send_tree(const std::string& dir, bool recursive, SendMode mode);
+    // Sends the state of the named files and folders (or of "." when none) and
+    // then one Argument per name.
+    void send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force = false);
+
+    EntriesFile& entries(const std::string& dir);
+    void save_entries();
+    bool crlf() const { return crlf_; }
+    std::string read_working_file(const std::string& path, bool binary);
+    bool is_unchanged(const std::string& path, const Entry& e);
+
+    // Response hooks for particular commands.
+    bool print_files = false;                 // update -p, checkout -p
+    bool backup_modified = false;             // update -C keeps the local edits aside
+    bool capture_output = false;              // collect M text instead of printing it
+    std::string captured;
+    std::vector<std::string> module_expansions;
+    std::set<std::string> touched_dirs;
+
+    // The repository folder relative to the root, from an absolute or relative server path.
+    std::string relative_repository(const std::string& server_path) const;
+    void ensure_local_dir(const std::string& local_dir, const std::string& repo_dir);
+
+private:
+    void handshake();
+    void authenticate(bool verify_only);
+    void apply(const Response& r);
+    void apply_file_update(const Response& r);
+    void apply_checked_in(const Response& r, bool new_entry);
+    std::string local_dir_of(const Response& r);
+    void check_abort();
+    void apply_timeout();
+    void write_mt(const std::string& arg);
+
+    Host& host_;
+    GlobalOptions options_;
+    std::string command_;
+    std::string program_;
+    CvsRoot root_;
+    std::string root_text_;
+    std::unique_ptr<Stream> stream_;
+    BufferedWriter writer_{nullptr};
+    ResponseReader reader_{nullptr};
+    std::set<std::string> valid_requests_;
+    std::map<std::string, EntriesFile> entries_;
+    std::map<std::string, std::string> sent_modified_;  // path -> revision sent as Modified
+    std::string pending_mode_;
+    int64_t pending_mtime_ = -1;
+    std::string mt_line_;
+    bool crlf_ = false;
+    bool failed_ = false;
+    friend class LoginCommand;
+
+public:
+    // Login verification: authenticate with the given password and stop.
+    void verify_login(const std::string& password);
+    std::string password_for_connect();
+    std::string pass_file_path();
+};
+
+}  // namespace cvs

@@ -1,0 +1,29 @@
+// commands.h - runs one cvs command line the way the cvs program takes it.
+//   Options    getopt-style parsing of one command's options
+//   run_cvs    global options, command word, command options and files -> exit code
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host.h"
+
+namespace cvs {
+
+struct Options {
+    std::vector<std::pair<char, std::string>> opts;  // in the order given
+    std::vector<std::string> rest;                   // the operands
+
+    bool has(char c) const;
+    std::string value(char c) const;  // the last value given, "" when absent
+};
+
+// spec as for getopt ("k:r:lR"); stops at "--" or the first operand. Throws
+// CvsError naming the command for an unknown option or a missing value.
+Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& spec,
+                      const std::string& command);
+
+// argv holds the arguments after the program name. Never throws.
+int run_cvs(Host& host, const std::string& program, const std::vector<std::string>& argv);
+
+}  // namespace cvs

@@ -1,0 +1,23 @@
+// host.h - what a running command needs from whoever started it.
+//   Host   console output, environment lookups and the abort flag
+#pragma once
+#include <optional>
+#include <string>
+
+namespace cvs {
+
+class Stream;
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void out(const std::string& text) = 0;  // standard output
+    virtual void err(const std::string& text) = 0;  // standard error
+    // The value of a variable, or nullopt when it is unset (or empty).
+    virtual std::optional<std::string> env(const char* name) = 0;
+    virtual bool aborted() = 0;
+    // The connection in use, so an abort from another thread can break a blocked read.
+    virtual void set_active_stream(Stream* stream) = 0;
+};
+
+}  // namespace cvs

@@ -1,0 +1,48 @@
+// response_parser.h - the incremental parser of server responses.
+//   Response        one parsed response with its extra lines and file transmission
+//   ParseLimits     bounds applied to every length the server sends
+//   parse_response  bytes in, one response (or "need more", or "malformed") out
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cvs {
+
+struct Response {
+    std::string name;                // "Updated", "M", "ok", ...
+    std::string arg;                 // the rest of the first line (after one blank)
+    std::vector<std::string> lines;  // the extra lines that this response carries
+    bool has_file = false;
+    std::string data;                // the file transmission, when has_file
+};
+
+struct ParseLimits {
+    size_t max_line = 1 << 20;        // one protocol line, in bytes
+    uint64_t max_file = 1ull << 31;   // one file transmission, in bytes
+};
+
+enum class ParseStatus { Complete, NeedMore, Malformed };
+
+struct ParseResult {
+    ParseStatus status = ParseStatus::NeedMore;
+    size_t consumed = 0;  // Complete: bytes that made the response
+    size_t need = 0;      // NeedMore: the smallest total input that could complete it
+    std::string error;    // Malformed: why
+};
+
+// Grammar (one response):
+//   response   = name [" " arg] LF extra
+//   extra      = the extra lines the name calls for (see the table in the source),
+//                then, for file-carrying names, mode LF length LF <length bytes>
+//   length     = 1*DIGIT, at most limits.max_file (a leading "z" is refused: we
+//                never offer gzip-file-contents)
+// The parser does no I/O and keeps no state: call it again with more bytes after
+// NeedMore. Unknown names are Malformed, since we listed the ones we accept.
+ParseResult parse_response(const char* data, size_t size, Response& out, const ParseLimits& limits = {});
+
+// The names sent in our Valid-responses request.
+const char* valid_responses();
+
+}  // namespace cvs

@@ -1,0 +1,62 @@
+// stream.h - the connection as the protocol core sees it.
+//   Stream         read/write/close over a socket, a pipe pair or a test script
+//   BufferedWriter collects requests and sends them in large writes
+//   ResponseReader pulls complete responses out of a stream
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "response_parser.h"
+
+namespace cvs {
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Up to size bytes; 0 when the peer closed the connection. Throws CvsError.
+    virtual size_t read(char* buffer, size_t size) = 0;
+    // All of the bytes, or throws CvsError.
+    virtual void write(const char* data, size_t size) = 0;
+    // Pushes out what a compressing stream holds back; a plain stream has nothing.
+    virtual void flush() {}
+    virtual void close() = 0;
+    // Makes a blocked read or write return soon; called from another thread.
+    virtual void interrupt() {}
+    // A read that waits longer than this fails, so a silent server cannot hang us.
+    virtual void set_idle_timeout(int seconds) { (void)seconds; }
+};
+
+class BufferedWriter {
+public:
+    explicit BufferedWriter(Stream* stream) : stream_(stream) {}
+    void set_stream(Stream* stream) { stream_ = stream; }
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    void write(const char* data, size_t size);
+    void flush();
+
+private:
+    Stream* stream_;
+    std::string pending_;
+};
+
+class ResponseReader {
+public:
+    explicit ResponseReader(Stream* stream) : stream_(stream) {}
+    void set_stream(Stream* stream) { stream_ = stream; }
+    // The next response; throws CvsError on a malformed or truncated reply.
+    Response next();
+    // One raw line (the pserver greeting "I LOVE YOU" comes before any response).
+    std::string next_line(size_t max_line);
+    // Bytes already read past the last response (handed over when compression starts).
+    std::string take_buffered();
+
+private:
+    void fill(size_t need);
+    Stream* stream_;
+    std::string buffer_;
+    size_t start_ = 0;
+    ParseLimits limits_;
+};
+
+}  // namespace cvs

@@ -1,0 +1,51 @@
+// sys.h - what the core needs from the operating system, implemented once for
+// POSIX (platform/posix_*.cpp) and once for Win32 (platform/win32_*.cpp).
+//   FileInfo     the facts of one file that the working copy cares about
+//   connect_tcp  a socket stream to host:port
+//   spawn        a child process with its standard input and output as a stream
+// Paths use '/' (Win32 accepts it) and are relative to the current directory.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stream.h"
+
+namespace cvs {
+namespace sys {
+
+struct FileInfo {
+    bool exists = false;
+    bool is_dir = false;
+    bool writable = false;
+    bool executable = false;
+    int64_t mtime = 0;  // seconds since 1970, UTC
+    uint64_t size = 0;
+};
+
+FileInfo stat(const std::string& path);
+bool read_file(const std::string& path, std::string& out);
+// Writes to a temporary name in the same folder, then renames over path, so a
+// reader never sees partial content. mtime < 0 leaves the time of writing.
+void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
+                       int64_t mtime);
+void make_dirs(const std::string& path);
+bool remove_file(const std::string& path);
+bool remove_dir(const std::string& path);  // an empty folder
+void rename_file(const std::string& from, const std::string& to);  // replaces to
+void set_writable(const std::string& path, bool writable);
+std::vector<std::string> list_dir(const std::string& path);  // names, without . and ..
+std::string current_dir();  // absolute, with '/' separators
+std::string host_name();
+int64_t now();
+
+// True where text files get CR LF in the working copy.
+bool native_crlf();
+
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port);
+// argv[0] is the program; it is searched on the PATH when it has no folder.
+std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
+
+}  // namespace sys
+}  // namespace cvs
