@@ -1,0 +1,401 @@
+// The Win32 side of sys.h: files through the ANSI API, Winsock streams and pipes
+// to a child process. Paths may use '/', which Win32 accepts.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "../core/base.h"
+#include "../core/sys.h"
+
+namespace cvs {
+namespace sys {
+namespace {
+
+std::string system_message(DWORD code) {
+    char* text = nullptr;
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string out = n && text ? trim(text) : "system error " + std::to_string(code);
+    if (text) LocalFree(text);
+    return out;
+}
+
+std::string last_error() { return system_message(GetLastError()); }
+
+const int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
+
+int64_t unix_from_filetime(const FILETIME& ft) {
+    ULARGE_INTEGER v;
+    v.LowPart = ft.dwLowDateTime;
+    v.HighPart = ft.dwHighDateTime;
+    return static_cast<int64_t>(v.QuadPart / 10000000ULL) - kEpochDiff;
+}
+
+FILETIME filetime_from_unix(int64_t t) {
+    ULARGE_INTEGER v;
+    v.QuadPart = static_cast<ULONGLONG>(t + kEpochDiff) * 10000000ULL;
+    FILETIME ft;
+    ft.dwLowDateTime = v.LowPart;
+    ft.dwHighDateTime = v.HighPart;
+    return ft;
+}
+
+void clear_readonly(const std::string& path) {
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path.c_str(), attrs & ~FILE_ATTRIBUTE_READONLY);
+}
+
+void start_winsock() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    });
+}
+
+// Waits in 200 ms steps so an interrupt or an idle timeout ends a blocked read.
+class SocketStream : public Stream {
+public:
+    explicit SocketStream(SOCKET s) : s_(s) {}
+    ~SocketStream() override { close(); }
+
+    size_t read(char* buffer, size_t size) override {
+        int idle = 0;
+        for (;;) {
+            if (interrupted_) throw Aborted();
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(s_, &set);
+            timeval tv{0, 200000};
+            int rc = select(0, &set, nullptr, nullptr, &tv);
+            if (rc == SOCKET_ERROR) throw CvsError("read failed: " + system_message(WSAGetLastError()));
+            if (rc == 0) {
+                if (++idle > idle_limit_) throw CvsError("the server did not answer in time");
+                continue;
+            }
+            int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
+            int got = recv(s_, buffer, want, 0);
+            if (got == SOCKET_ERROR) {
+                if (interrupted_) throw Aborted();
+                throw CvsError("read failed: " + system_message(WSAGetLastError()));
+            }
+            return static_cast<size_t>(got);
+        }
+    }
+
+    void write(const char* data, size_t size) override {
+        while (size > 0) {
+            if (interrupted_) throw Aborted();
+            int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
+            int put = send(s_, data, want, 0);
+            if (put == SOCKET_ERROR) {
+                if (interrupted_) throw Aborted();
+                throw CvsError("write failed: " + system_message(WSAGetLastError()));
+            }
+            data += put;
+            size -= static_cast<size_t>(put);
+        }
+    }
+
+    void close() override {
+        if (s_ != INVALID_SOCKET) {
+            closesocket(s_);
+            s_ = INVALID_SOCKET;
+        }
+    }
+
+    void interrupt() override {
+        interrupted_ = true;
+        // A blocked send() returns when the socket is shut down.
+        if (s_ != INVALID_SOCKET) shutdown(s_, SD_BOTH);
+    }
+    void set_idle_timeout(int seconds) override { idle_limit_ = seconds * 5; }
+
+private:
+    SOCKET s_;
+    std::atomic<bool> interrupted_{false};
+    int idle_limit_ = 300 * 5;
+};
+
+class PipeStream : public Stream {
+public:
+    PipeStream(HANDLE in, HANDLE out, HANDLE process) : in_(in), out_(out), process_(process) {}
+    ~PipeStream() override { close(); }
+
+    size_t read(char* buffer, size_t size) override {
+        DWORD waited_ms = 0, nap = 1;
+        for (;;) {
+            if (interrupted_) throw Aborted();
+            DWORD avail = 0;
+            if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &avail, nullptr)) {
+                DWORD e = GetLastError();
+                if (e == ERROR_BROKEN_PIPE) return 0;
+                throw CvsError("read failed: " + system_message(e));
+            }
+            if (avail == 0) {
+                if (waited_ms > static_cast<DWORD>(idle_limit_) * 1000) throw CvsError("the server did not answer in time");
+                Sleep(nap);
+                waited_ms += nap;
+                if (nap < 20) nap *= 2;
+                continue;
+            }
+            DWORD want = static_cast<DWORD>(size < avail ? size : avail);
+            DWORD got = 0;
+            if (!ReadFile(in_, buffer, want, &got, nullptr)) {
+                DWORD e = GetLastError();
+                if (e == ERROR_BROKEN_PIPE) return 0;
+                throw CvsError("read failed: " + system_message(e));
+            }
+            return got;
+        }
+    }
+
+    void write(const char* data, size_t size) override {
+        while (size > 0) {
+            if (interrupted_) throw Aborted();
+            DWORD want = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
+            DWORD put = 0;
+            if (!WriteFile(out_, data, want, &put, nullptr)) throw CvsError("write failed: " + last_error());
+            data += put;
+            size -= put;
+        }
+    }
+
+    void close() override {
+        if (out_) CloseHandle(out_);
+        out_ = nullptr;
+        if (in_) CloseHandle(in_);
+        in_ = nullptr;
+        if (process_) {
+            if (interrupted_ || WaitForSingleObject(process_, 5000) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
+            WaitForSingleObject(process_, 5000);
+            CloseHandle(process_);
+            process_ = nullptr;
+        }
+    }
+
+    void interrupt() override { interrupted_ = true; }
+    void set_idle_timeout(int seconds) override { idle_limit_ = seconds; }
+
+private:
+    HANDLE in_, out_, process_;
+    std::atomic<bool> interrupted_{false};
+    int idle_limit_ = 300;
+};
+
+// Quotes one argument by the rules of the C runtime's command-line parser.
+std::string quote_arg(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') out.append(backslashes * 2 + 1, '\\');
+        else out.append(backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+}  // namespace
+
+FileInfo stat(const std::string& path) {
+    FileInfo info;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return info;
+    info.exists = true;
+    info.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.writable = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    info.mtime = unix_from_filetime(data.ftLastWriteTime);
+    info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return info;
+}
+
+bool read_file(const std::string& path, std::string& out) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size) || size.QuadPart > (1LL << 31)) {
+        CloseHandle(h);
+        return false;
+    }
+    out.resize(static_cast<size_t>(size.QuadPart));
+    size_t have = 0;
+    while (have < out.size()) {
+        DWORD got = 0;
+        if (!ReadFile(h, &out[have], static_cast<DWORD>(out.size() - have), &got, nullptr) || got == 0) break;
+        have += got;
+    }
+    CloseHandle(h);
+    out.resize(have);
+    return true;
+}
+
+void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
+                       int64_t mtime) {
+    (void)executable;
+    std::string temp = path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
+                                                     std::to_string(GetCurrentThreadId()) + "." + path_name(path));
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw CvsError("cannot write " + path + ": " + last_error());
+    size_t done = 0;
+    while (done < data.size()) {
+        DWORD chunk = data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
+        DWORD put = 0;
+        if (!WriteFile(h, data.data() + done, chunk, &put, nullptr)) {
+            std::string why = last_error();
+            CloseHandle(h);
+            DeleteFileA(temp.c_str());
+            throw CvsError("cannot write " + path + ": " + why);
+        }
+        done += put;
+    }
+    if (mtime >= 0) {
+        FILETIME ft = filetime_from_unix(mtime);
+        SetFileTime(h, nullptr, &ft, &ft);
+    }
+    CloseHandle(h);
+    clear_readonly(path);
+    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        std::string why = last_error();
+        DeleteFileA(temp.c_str());
+        throw CvsError("cannot replace " + path + ": " + why);
+    }
+    if (!writable) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+void make_dirs(const std::string& path) {
+    if (path.empty() || path == "." || stat(path).is_dir) return;
+    std::string parent = path_dir(path);
+    if (!parent.empty() && !(parent.size() == 2 && parent[1] == ':')) make_dirs(parent);
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw CvsError("cannot make directory " + path + ": " + last_error());
+}
+
+bool remove_file(const std::string& path) {
+    clear_readonly(path);
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+bool remove_dir(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+void rename_file(const std::string& from, const std::string& to) {
+    if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw CvsError("cannot rename " + from + " to " + to + ": " + last_error());
+}
+
+void set_writable(const std::string& path, bool writable) {
+    DWORD attrs = GetFileAttributesA(path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return;
+    attrs = writable ? (attrs & ~FILE_ATTRIBUTE_READONLY) : (attrs | FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(path.c_str(), attrs);
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(path_join(path, "*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string n = data.cFileName;
+        if (n != "." && n != "..") names.push_back(n);
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+    return names;
+}
+
+std::string current_dir() {
+    char buf[MAX_PATH * 2];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    if (n == 0 || n >= sizeof buf) return ".";
+    return buf;
+}
+
+std::string host_name() {
+    char buf[256];
+    DWORD size = sizeof buf;
+    if (!GetComputerNameExA(ComputerNameDnsHostname, buf, &size)) return "localhost";
+    return buf;
+}
+
+int64_t now() { return static_cast<int64_t>(::time(nullptr)); }
+
+bool native_crlf() { return true; }
+
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
+    start_winsock();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
+    if (rc != 0) throw CvsError("unknown host " + host + " (" + system_message(static_cast<DWORD>(rc)) + ")");
+    std::string why = "no address";
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (s == INVALID_SOCKET) continue;
+        if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) {
+            freeaddrinfo(list);
+            BOOL nodelay = TRUE;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&nodelay), sizeof nodelay);
+            return std::make_unique<SocketStream>(s);
+        }
+        why = system_message(WSAGetLastError());
+        closesocket(s);
+    }
+    freeaddrinfo(list);
+    throw CvsError(why);
+}
+
+std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE child_in_read, child_in_write, child_out_read, child_out_write;
+    if (!CreatePipe(&child_in_read, &child_in_write, &sa, 1 << 16)) throw CvsError("cannot make a pipe: " + last_error());
+    if (!CreatePipe(&child_out_read, &child_out_write, &sa, 1 << 16)) {
+        CloseHandle(child_in_read);
+        CloseHandle(child_in_write);
+        throw CvsError("cannot make a pipe: " + last_error());
+    }
+    SetHandleInformation(child_in_write, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(child_out_read, HANDLE_FLAG_INHERIT, 0);
+    std::string line;
+    for (const std::string& a : argv) {
+        if (!line.empty()) line += ' ';
+        line += quote_arg(a);
+    }
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = child_in_read;
+    si.hStdOutput = child_out_write;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cmd(line.begin(), line.end());
+    cmd.push_back('\0');
+    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    DWORD error = GetLastError();
+    CloseHandle(child_in_read);
+    CloseHandle(child_out_write);
+    if (!ok) {
+        CloseHandle(child_in_write);
+        CloseHandle(child_out_read);
+        throw CvsError("cannot start " + argv[0] + ": " + system_message(error));
+    }
+    CloseHandle(pi.hThread);
+    return std::make_unique<PipeStream>(child_out_read, child_in_write, pi.hProcess);
+}
+
+}  // namespace sys
+}  // namespace cvs
