@@ -6,22 +6,24 @@
 #include <atomic>
 
 namespace {
-std::atomic<bool> g_noStatusWindow{true};
+// A count rather than a flag: should two objects ever overlap (a worker thread's request),
+// the first one's end must not claim that none is left.
+std::atomic<int> g_statusWindows{0};
 } // namespace
 
 bool CDlgStatus::NoStatusWindow()
 {
-    return g_noStatusWindow.load();
+    return g_statusWindows.load() == 0;
 }
 
 CDlgStatus::CDlgStatus(IStatusOwner* owner, HWND parent) : CDialog(IDD, parent), m_owner(owner)
 {
-    g_noStatusWindow = false;
+    ++g_statusWindows;
 }
 
 CDlgStatus::~CDlgStatus()
 {
-    g_noStatusWindow = true;
+    --g_statusWindows;
 }
 
 void CDlgStatus::DoDataExchange(CDataExchange& dx)

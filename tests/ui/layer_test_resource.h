@@ -1,0 +1,18 @@
+// Templates used only by the window layer's own tests.
+#pragma once
+
+#define IDD_TEST_EXCHANGE 20001
+#define IDD_TEST_PAGE_FIRST 20002
+#define IDD_TEST_PAGE_SECOND 20003
+
+#define IDC_TEST_TEXT 20010
+#define IDC_TEST_NUMBER 20011
+#define IDC_TEST_CHECK 20012
+#define IDC_TEST_DROPLIST 20013
+#define IDC_TEST_DROPDOWN 20014
+#define IDC_TEST_LIST 20015
+#define IDC_TEST_BUTTON 20016
+
+#define IDC_TEST_PAGE_TEXT 20020
+#define IDC_TEST_ALLOW_LEAVE 20021
+#define IDC_TEST_ACCEPT_APPLY 20030
