@@ -106,8 +106,9 @@ std::vector<uint8_t> EncodeRle8(const Frame& frame)
 
 std::vector<uint8_t> BuildAvi(const AviClip& clip)
 {
-    if (clip.frames.empty() || clip.width <= 0 || clip.height <= 0 || clip.width > 0x7FFF || clip.height > 0x7FFF)
-        throw std::invalid_argument("clip has no frames or an impossible size");
+    if (clip.frames.empty() || clip.width <= 0 || clip.height <= 0 || clip.width > 0x7FFF || clip.height > 0x7FFF ||
+        clip.microSecPerFrame == 0)
+        throw std::invalid_argument("clip has no frames, an impossible size or no frame time");
     std::vector<std::vector<uint8_t>> encoded;
     size_t largest = 0;
     for (const Frame& frame : clip.frames) {
