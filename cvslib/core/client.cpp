@@ -69,6 +69,7 @@ Client::Client(Host& host, const GlobalOptions& options, const std::string& comm
 Client::~Client() {
     try {
         save_entries();
+        wait_for_clock();
     } catch (...) {
     }
     host_.set_active_stream(nullptr);
@@ -269,8 +270,19 @@ void Client::handshake() {
     }
 }
 
+// A file changed later in the same second as its Entries time would look
+// unchanged; like cvs, wait until the clock has passed every time we recorded.
+void Client::wait_for_clock() {
+    for (int i = 0; i < 30 && latest_stamp_ >= sys::now(); ++i) {
+        if (host_.aborted()) return;
+        sys::sleep_ms(50);
+    }
+    latest_stamp_ = -1;
+}
+
 void Client::close() {
     save_entries();
+    wait_for_clock();
     host_.set_active_stream(nullptr);
     if (stream_) {
         try {
@@ -325,11 +337,11 @@ std::string Client::relative_repository(const std::string& server_path) const {
 }
 
 std::string Client::repository_of(const std::string& dir) {
+    // Sent as CVS/Repository holds it, relative to the root or absolute, the way
+    // cvs sends it (an absolute form changes how "update -d" sees new folders).
     std::string repo = read_admin_line(dir, "Repository");
-    if (repo.empty()) return root_.path;
-    if (repo[0] == '/' || (repo.size() > 1 && repo[1] == ':')) return repo;
-    if (repo == ".") return root_.path;
-    return path_join(root_.path, repo);
+    if (repo.empty() || repo == ".") return root_.path;
+    return repo;
 }
 
 void Client::send_directory(const std::string& dir) {
@@ -543,6 +555,9 @@ void Client::apply(const Response& r) {
             if (!name.empty()) valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
+    } else if (leave_working_copy) {
+        // A listing from the root can carry folder responses about the root's
+        // folders; they describe the repository, not this working copy.
     } else if (n == "Updated" || n == "Created" || n == "Update-existing" || n == "Merged") {
         apply_file_update(r);
     } else if (n == "Checked-in" || n == "New-entry") {
@@ -649,6 +664,7 @@ void Client::apply_file_update(const Response& r) {
     } else {
         e.timestamp = format_entries_time(sys::stat(path).mtime);
     }
+    note_stamp(sys::stat(path).mtime);
     entries(local).set(e);
 }
 
@@ -677,6 +693,7 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
             if (writable != info.writable) sys::set_writable(path, writable);
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
+        note_stamp(sys::stat(path).mtime);
         // A check-in ends an edit: the pristine copy and its revision go.
         if (sys::remove_file(path_join(path_join(dir, "CVS/Base"), name))) {
             std::string text, out;

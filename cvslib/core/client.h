@@ -66,6 +66,9 @@ public:
     void send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force = false);
 
     EntriesFile& entries(const std::string& dir);
+    // Records a file time written into Entries (see wait_for_clock).
+    void note_stamp(int64_t t) { if (t > latest_stamp_) latest_stamp_ = t; }
+    void wait_for_clock();
     void save_entries();
     bool crlf() const { return crlf_; }
     std::string read_working_file(const std::string& path, bool binary);
@@ -75,6 +78,7 @@ public:
     bool print_files = false;                 // update -p, checkout -p
     bool backup_modified = false;             // update -C keeps the local edits aside
     bool capture_output = false;              // collect M text instead of printing it
+    bool leave_working_copy = false;          // ls: the listing never touches local files
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -111,6 +115,7 @@ private:
     std::string mt_line_;
     bool crlf_ = false;
     bool failed_ = false;
+    int64_t latest_stamp_ = -1;
     friend class LoginCommand;
 
 public:

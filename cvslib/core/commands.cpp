@@ -77,8 +77,9 @@ struct Run {
     }
 };
 
-// -k values go with the option letter ("-kb") so the server sees one argument.
-void send_options_k_joined(Client& c, const Options& o, const std::string& skip) {
+// Sends the options back as the server's own argument list. -k values go with
+// the option letter ("-kb") so the server sees one argument, as cvs sends them.
+void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip) {
     for (const auto& [opt, value] : o.opts) {
         if (skip.find(opt) != std::string::npos) continue;
         if (opt == 'k') {
@@ -86,7 +87,8 @@ void send_options_k_joined(Client& c, const Options& o, const std::string& skip)
             continue;
         }
         c.argument(std::string("-") + opt);
-        if (std::string("rDjmdtsbw").find(opt) != std::string::npos) c.argument(value);
+        size_t at = spec.find(opt);
+        if (at != std::string::npos && at + 1 < spec.size() && spec[at + 1] == ':') c.argument(value);
     }
 }
 
@@ -94,14 +96,15 @@ int finish(bool ok) { return ok ? 0 : 1; }
 
 // ---------------------------------------------------------------- checkout
 int cmd_checkout(Run& run, const Args& args) {
-    Options o = parse_options(args, 0, "ANPRcflnpsk:d:r:D:j:", "checkout");
+    const std::string spec = "ANPRcflnpsk:d:r:D:j:";
+    Options o = parse_options(args, 0, spec, "checkout");
     if (o.rest.empty()) throw CvsError("must specify at least one module or directory");
     auto c = run.open();
     c->print_files = o.has('p');
     for (const std::string& m : o.rest) c->argument(m);
     c->send_cwd_as_root();
     if (!c->run("expand-modules")) return 1;
-    send_options_k_joined(*c, o, "lR");
+    send_options(*c, o, spec, "R");
     c->argument("--");
     for (const std::string& m : o.rest) c->argument(m);
     c->send_cwd_as_root();
@@ -135,11 +138,12 @@ bool prune_dir(Client& c, const std::string& dir) {
 }
 
 int cmd_update(Run& run, const Args& args) {
-    Options o = parse_options(args, 0, "ACPdflRpuk:r:D:j:I:W:", "update");
+    const std::string spec = "ACPdflRpuk:r:D:j:I:W:";
+    Options o = parse_options(args, 0, spec, "update");
     auto c = run.open();
     c->print_files = o.has('p');
     c->backup_modified = o.has('C');
-    send_options_k_joined(*c, o, "IWRu");
+    send_options(*c, o, spec, "IWRu");
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
     bool ok = c->run("update");
@@ -157,6 +161,7 @@ int cmd_ls(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "delRPqr:D:", "ls");
     if (o.has('q')) run.global.quiet = true;
     auto c = run.open();
+    c->leave_working_copy = true;
     // -e and -l cannot go together to the server; the Entries form wins because
     // it is the one that callers parse.
     for (const auto& [opt, value] : o.opts) {
@@ -165,6 +170,9 @@ int cmd_ls(Run& run, const Args& args) {
         if (opt == 'r' || opt == 'D') c->argument(value);
     }
     c->argument("--");
+    // Named paths are repository paths from the root wherever the command runs
+    // (the provider lists modules and tests folders that way); with none, the
+    // working folder's own repository is listed.
     if (o.rest.empty() && is_cvs_dir(".")) {
         c->send_directory("");
     } else {
@@ -263,7 +271,7 @@ int cmd_add(Run& run, const Args& args) {
         if (info.is_dir) {
             std::string repo = c->repository_of(d);
             c->send_line("Directory " + name);
-            c->send_line(repo + "/" + file);
+            c->send_line(repo == c->root().path ? file : repo + "/" + file);
             new_dirs.push_back(name);
             continue;
         }
@@ -500,6 +508,7 @@ int cmd_unedit(Run& run, const Args& args) {
             if (const Entry* e = local.entries(dir).find(name)) {
                 Entry updated = *e;
                 updated.timestamp = format_entries_time(sys::stat(f).mtime);
+                local.note_stamp(sys::stat(f).mtime);
                 local.entries(dir).set(updated);
             }
         }

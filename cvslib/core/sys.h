@@ -39,6 +39,7 @@ std::vector<std::string> list_dir(const std::string& path);  // names, without .
 std::string current_dir();  // absolute, with '/' separators
 std::string host_name();
 int64_t now();
+void sleep_ms(int ms);
 
 // True where text files get CR LF in the working copy.
 bool native_crlf();

@@ -223,6 +223,8 @@ std::string host_name() {
 
 int64_t now() { return static_cast<int64_t>(::time(nullptr)); }
 
+void sleep_ms(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+
 bool native_crlf() { return false; }
 
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {

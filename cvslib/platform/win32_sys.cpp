@@ -332,6 +332,8 @@ std::string host_name() {
 
 int64_t now() { return static_cast<int64_t>(::time(nullptr)); }
 
+void sleep_ms(int ms) { Sleep(static_cast<DWORD>(ms)); }
+
 bool native_crlf() { return true; }
 
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
