@@ -2,6 +2,8 @@
 
 #include "ui/Wnd.h"
 
+#include <commctrl.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -165,4 +167,18 @@ void DDX_Control(CDataExchange& dx, int id, CWnd& control)
 {
     if (!control.m_hWnd)
         control.m_hWnd = dx.Control(id);
+}
+
+void DDX_DateTime(CDataExchange& dx, int id, SYSTEMTIME& value)
+{
+    HWND control = dx.Control(id);
+    if (!control)
+        return;
+    if (dx.m_saving) {
+        SYSTEMTIME chosen = {};
+        if (::SendMessageA(control, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&chosen)) == GDT_VALID)
+            value = chosen;
+    } else {
+        ::SendMessageA(control, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
+    }
 }

@@ -40,5 +40,7 @@ void DDX_CBIndex(CDataExchange& dx, int id, int& value);
 void DDX_LBIndex(CDataExchange& dx, int id, int& value);
 // Text of the selected list box item; loading selects the item with exactly this text.
 void DDX_LBString(CDataExchange& dx, int id, std::string& value);
+// Date of a date-time picker (the time of day is kept as the control has it).
+void DDX_DateTime(CDataExchange& dx, int id, SYSTEMTIME& value);
 // Binds a control object to its window once (no transfer in either direction).
 void DDX_Control(CDataExchange& dx, int id, CWnd& control);

@@ -74,6 +74,74 @@ private:
 
 class WindowLayerTest : public UiTest {};
 
+class CommonControlsDialog : public CDialog {
+public:
+    CommonControlsDialog() : CDialog(IDD_TEST_COMMON) {}
+    CTreeViewCtrl tree;
+    CListViewCtrl list;
+    SYSTEMTIME date = {};
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override
+    {
+        DDX_Control(dx, IDC_TEST_TREE, tree);
+        DDX_Control(dx, IDC_TEST_LISTVIEW, list);
+        DDX_DateTime(dx, IDC_TEST_DATE, date);
+    }
+};
+
+TEST_F(WindowLayerTest, TreeListAndDateHelpersSpeakTheNarrowMessages)
+{
+    CommonControlsDialog dialog;
+    dialog.date.wYear = 2004;
+    dialog.date.wMonth = 2;
+    dialog.date.wDay = 29;
+    ASSERT_TRUE(dialog.Create());
+    ASSERT_NE(nullptr, dialog.tree.m_hWnd) << "common controls registered before the template is built";
+
+    HTREEITEM root = dialog.tree.InsertItem("CVSROOT", TVI_ROOT, TVI_LAST, 1);
+    HTREEITEM module = dialog.tree.InsertItem("modules/\xe4pfel", root, TVI_LAST, 2);
+    HTREEITEM second = dialog.tree.InsertItem("src", root, TVI_LAST, 3);
+    dialog.tree.Expand(root);
+    EXPECT_TRUE(dialog.tree.SelectItem(second));
+    EXPECT_EQ(root, dialog.tree.GetRootItem());
+    EXPECT_EQ(module, dialog.tree.GetChildItem(root));
+    EXPECT_EQ(second, dialog.tree.GetNextSiblingItem(module));
+    EXPECT_EQ(root, dialog.tree.GetParentItem(second));
+    EXPECT_EQ(second, dialog.tree.GetSelectedItem());
+    EXPECT_EQ("modules/\xe4pfel", dialog.tree.GetItemText(module));
+    EXPECT_EQ(3, dialog.tree.GetItemData(second));
+    EXPECT_EQ(3, dialog.tree.GetCount());
+
+    EXPECT_EQ(0, dialog.list.InsertColumn(0, "Revision", 60));
+    EXPECT_EQ(1, dialog.list.InsertColumn(1, "Author", 60));
+    int row = dialog.list.InsertItem(0, "1.2", 12);
+    ASSERT_EQ(0, row);
+    EXPECT_TRUE(dialog.list.SetItemText(row, 1, "anna"));
+    dialog.list.InsertItem(1, "1.1", 11);
+    dialog.list.SelectItem(1);
+    EXPECT_EQ(2, dialog.list.GetItemCount());
+    EXPECT_EQ("anna", dialog.list.GetItemText(0, 1));
+    EXPECT_EQ("1.1", dialog.list.GetItemText(1, 0));
+    EXPECT_EQ(11, dialog.list.GetItemData(1));
+    EXPECT_EQ(1, dialog.list.GetSelectedIndex());
+
+    SYSTEMTIME shown = {};
+    ASSERT_EQ(GDT_VALID, SendMessageA(dialog.GetDlgItem(IDC_TEST_DATE), DTM_GETSYSTEMTIME, 0,
+                                      reinterpret_cast<LPARAM>(&shown)));
+    EXPECT_EQ(2004, shown.wYear);
+    EXPECT_EQ(29, shown.wDay);
+    SYSTEMTIME picked = shown;
+    picked.wYear = 2010;
+    picked.wMonth = 7;
+    picked.wDay = 1;
+    SendMessageA(dialog.GetDlgItem(IDC_TEST_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&picked));
+    ASSERT_TRUE(dialog.UpdateData(true));
+    EXPECT_EQ(2010, dialog.date.wYear);
+    EXPECT_EQ(7, dialog.date.wMonth);
+    EXPECT_EQ(1, dialog.date.wDay);
+}
+
 TEST_F(WindowLayerTest, DataExchangeLoadsControlsAndSavesMembersWithOneList)
 {
     ExchangeDialog dialog;
