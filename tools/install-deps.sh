@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
             binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev)
-test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps)
+test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps python3)
 
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
