@@ -1,0 +1,258 @@
+// CCVSPath: normalisation, taking apart and the file-system questions and changes.
+#include "workcopy/CVSPath.h"
+
+#include "workcopy/AdminText.h"
+#include "workcopy/FileQuery.h"
+#include "workcopy/PathText.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <vector>
+
+using namespace workcopy;
+
+namespace {
+
+const std::size_t kDirectoryBufferSize = 5000; // GetCurrentDirectoryA, GetTempPathA
+const char kInvalidText[] = "invalid";
+
+DWORD Attributes(const std::string& text) {
+    return FitsSystemPath(text) ? GetFileAttributesA(text.c_str()) : INVALID_FILE_ATTRIBUTES;
+}
+
+// FindFirstFileA treats these as wildcards; a component holding one cannot
+// exist, and asking anyway would hand back some other file's name.
+bool HasWildcard(const std::string& text) { return text.find_first_of("*?<>\"") != std::string::npos; }
+
+// The name under which the file system stores the last component of text.
+bool StoredName(const std::string& text, std::string* name) {
+    if (!FitsSystemPath(text) || HasWildcard(PathFileNamePart(text)))
+        return false;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(text.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    *name = data.cFileName;
+    return true;
+}
+
+// Rebuilds text with each component in its stored letter case, the first two
+// characters (a drive name) as given.
+std::string CaseOfExistingPath(const std::string& text) {
+    if (text.size() <= 2)
+        return text;
+    std::string name;
+    if (!StoredName(text, &name))
+        return text;
+    std::size_t sep = LastSeparator(text);
+    if (sep == std::string::npos)
+        return name; // a relative single name
+    std::string head = text.substr(0, sep);
+    if (sep >= 2)
+        head = CaseOfExistingPath(head);
+    return head + '\\' + name;
+}
+
+// Only the existing directories above a missing name are corrected.
+std::string CaseOfPossiblyMissingPath(const std::string& text) {
+    std::string name;
+    if (StoredName(text, &name))
+        return CaseOfExistingPath(text);
+    std::size_t sep = LastSeparator(text);
+    if (sep == std::string::npos || sep < 1)
+        return text;
+    return CaseOfExistingPath(text.substr(0, sep)) + '\\' + text.substr(sep + 1);
+}
+
+std::string Normalise(std::string text) {
+    if (text.empty())
+        return text;
+    if (text.size() == 2 && text[1] == ':')
+        return text + '\\';
+    if (text.size() == 3 && text[1] == ':')
+        return text;
+    if (IsPathSeparator(text.back()))
+        text.pop_back();
+    if (text.empty())
+        return text;
+    DWORD attributes = Attributes(text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return CaseOfExistingPath(text);
+    return CaseOfPossiblyMissingPath(text);
+}
+
+CCVSPath FromSystemDirectory(DWORD (*query)(DWORD, char*)) {
+    std::vector<char> buffer(kDirectoryBufferSize);
+    DWORD length = query(static_cast<DWORD>(buffer.size()), buffer.data());
+    // A longer result does not fit the buffer; the system then reports the
+    // size it needs and writes nothing.
+    if (length == 0 || length >= buffer.size())
+        return CCVSPath();
+    return CCVSPath(std::string(buffer.data(), length));
+}
+
+DWORD CurrentDirectory(DWORD size, char* buffer) { return GetCurrentDirectoryA(size, buffer); }
+DWORD TempDirectory(DWORD size, char* buffer) { return GetTempPathA(size, buffer); }
+
+// Attributes that SetFileAttributesA accepts.
+const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void ChangeAttributes(const std::string& text, DWORD clear, DWORD set) {
+    DWORD attributes = Attributes(text);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    DWORD wanted = ((attributes & kSettableAttributes) & ~clear) | set;
+    SetFileAttributesA(text.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace
+
+CCVSPath::CCVSPath(const char* text) : m_text(text ? Normalise(text) : std::string()) {}
+CCVSPath::CCVSPath(const std::string& text) : m_text(Normalise(text)) {}
+
+CCVSPath& CCVSPath::operator=(const char* text) {
+    m_text = text ? Normalise(text) : std::string();
+    return *this;
+}
+
+CCVSPath& CCVSPath::operator=(const std::string& text) {
+    m_text = Normalise(text);
+    return *this;
+}
+
+CCVSPath CCVSPath::FromNormalisedText(std::string text) {
+    CCVSPath path;
+    path.m_text = std::move(text);
+    return path;
+}
+
+CCVSPath CCVSPath::GetCurrentDirectoryPath() { return FromSystemDirectory(CurrentDirectory); }
+CCVSPath CCVSPath::GetTempDirectoryPath() { return FromSystemDirectory(TempDirectory); }
+CCVSPath CCVSPath::Invalid() { return FromNormalisedText(kInvalidText); }
+
+std::string CCVSPath::GetFileName() const { return PathFileNamePart(m_text); }
+std::string CCVSPath::GetDirectory() const { return PathDirectoryPart(m_text); }
+CCVSPath CCVSPath::GetParent() const { return CCVSPath(GetDirectory()); }
+
+CCVSPath CCVSPath::GetFolder() const {
+    if (IsDirectory())
+        return *this;
+    // PathRemoveFileSpecA keeps the root's backslash (C:\a.c gives C:\).
+    std::size_t sep = LastSeparator(m_text);
+    if (sep == std::string::npos)
+        return CCVSPath();
+    if (sep == 2 && m_text[1] == ':')
+        return FromNormalisedText(m_text.substr(0, 3));
+    return FromNormalisedText(m_text.substr(0, sep));
+}
+
+CCVSPath& CCVSPath::Append(const std::string& name) {
+    m_text = Normalise(m_text.empty() ? '\\' + name : JoinPath(m_text, name));
+    return *this;
+}
+
+bool CCVSPath::IsLessNoCase(const CCVSPath& other) const { return LessNoCase(m_text, other.m_text); }
+bool CCVSPath::IsValid() const { return m_text != kInvalidText; }
+
+bool CCVSPath::Exists() const { return FitsSystemPath(m_text) && PathFileExistsA(m_text.c_str()); }
+
+bool CCVSPath::IsDirectory() const {
+    if (m_text.empty())
+        return false;
+    DWORD attributes = Attributes(m_text);
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return IsPathSeparator(m_text.back()) || (FitsSystemPath(m_text) && PathIsDirectoryA(m_text.c_str()));
+}
+
+bool CCVSPath::IsWritable() const { return (Attributes(m_text) & FILE_ATTRIBUTE_READONLY) == 0; }
+bool CCVSPath::IsArchive() const { return (Attributes(m_text) & FILE_ATTRIBUTE_ARCHIVE) != 0; }
+
+std::string CCVSPath::GetModifiedTime() const {
+    FileFacts facts;
+    if (!QueryFile(m_text, &facts) || facts.IsDirectory())
+        return std::string();
+    return FormatWriteTime(facts.writeTime);
+}
+
+int CCVSPath::GetTextKind() const {
+    if (IsDirectory())
+        return kTextKindNone;
+    std::string sample;
+    if (!ReadFileStart(m_text, 255, true, &sample))
+        return kTextKindNone;
+    bool unicode =
+        !sample.empty() && IsTextUnicode(sample.data(), static_cast<int>(sample.size()), nullptr) != FALSE;
+    return ClassifyTextSample(reinterpret_cast<const unsigned char*>(sample.data()), sample.size(), unicode);
+}
+
+bool CCVSPath::MakeWritable() {
+    ChangeAttributes(m_text, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, 0);
+    return true;
+}
+
+bool CCVSPath::MakeReadOnly() {
+    ChangeAttributes(m_text, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    return true;
+}
+
+#pragma push_macro("DeleteFile")
+#undef DeleteFile
+bool CCVSPath::DeleteFile() {
+    MakeWritable();
+    return FitsSystemPath(m_text) && ::DeleteFileA(m_text.c_str()) != 0;
+}
+#pragma pop_macro("DeleteFile")
+
+bool CCVSPath::EnsureDirectory() const {
+    if (Exists())
+        return true;
+    return FitsSystemPath(m_text) && SHCreateDirectoryExA(nullptr, m_text.c_str(), nullptr) == ERROR_SUCCESS;
+}
+
+bool CCVSPath::SetAsCurrentDirectory() const {
+    std::string target = IsDirectory() ? m_text : GetDirectory();
+    if (target.size() == 2 && target[1] == ':')
+        target += '\\'; // "C:" alone names the drive's current directory, not its root
+    if (FitsSystemPath(target))
+        SetCurrentDirectoryA(target.c_str());
+    return true;
+}
+
+bool CCVSPath::DeleteTree(const CCVSPath& directory) {
+    std::string pattern = JoinPath(directory.m_text, "*.*");
+    if (directory.IsEmpty() || !FitsSystemPath(pattern))
+        return false;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string full = JoinPath(directory.m_text, name);
+        if (!FitsSystemPath(full))
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link (junction or symbolic link) is removed as a link: its
+            // target lies outside the tree being deleted.
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                DeleteTree(FromNormalisedText(full));
+            RemoveDirectoryA(full.c_str());
+        } else {
+            ::DeleteFileA(full.c_str());
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return true;
+}
+
+std::string UpperCaseText(const std::string& text) { return UpperText(text); }
+std::string LowerCaseText(const std::string& text) { return LowerText(text); }

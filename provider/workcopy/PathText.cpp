@@ -1,0 +1,52 @@
+#include "workcopy/PathText.h"
+
+namespace workcopy {
+
+std::size_t LastSeparator(const std::string& text) { return text.find_last_of("\\/"); }
+
+std::string PathFileNamePart(const std::string& text) {
+    std::size_t sep = LastSeparator(text);
+    return sep == std::string::npos ? text : text.substr(sep + 1);
+}
+
+std::string PathDirectoryPart(const std::string& text) {
+    if (text.size() == 3 && text[1] == ':' && IsPathSeparator(text[2]))
+        return std::string();
+    std::size_t sep = LastSeparator(text);
+    return sep == std::string::npos ? std::string() : text.substr(0, sep);
+}
+
+std::string JoinPath(const std::string& head, const std::string& tail) {
+    if (head.empty())
+        return tail;
+    if (IsPathSeparator(head.back()))
+        return head + tail;
+    return head + '\\' + tail;
+}
+
+std::string LowerText(std::string text) {
+    for (char& c : text)
+        c = LowerChar(c);
+    return text;
+}
+
+std::string UpperText(std::string text) {
+    for (char& c : text)
+        c = UpperChar(c);
+    return text;
+}
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = static_cast<unsigned char>(LowerChar(a[i]));
+        unsigned char cb = static_cast<unsigned char>(LowerChar(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+} // namespace workcopy

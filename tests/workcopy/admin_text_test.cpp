@@ -1,0 +1,188 @@
+// The portable parsers of the administrative texts, natively under the sanitizers.
+#include "workcopy/AdminText.h"
+#include "workcopy/PathText.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace workcopy;
+
+TEST(EntryFieldTest, FieldsBetweenSlashes) {
+    struct Case {
+        const char* line;
+        const char* fields[5];
+    } cases[] = {
+        {"/Main.cpp/1.4/Sun Jan  5 12:34:56 2003/-kb/Trel", {"Main.cpp", "1.4", "Sun Jan  5 12:34:56 2003", "-kb", "Trel"}},
+        {"D/sub////", {"sub", "", "", "", ""}},
+        {"no slash", {"", "", "", "", ""}},
+        {"/only", {"only", "", "", "", ""}},
+        {"", {"", "", "", "", ""}},
+        {"//", {"", "", "", "", ""}},
+        {"lead/a/b/c/d/e/f", {"a", "b", "c", "d", "e"}},
+    };
+    for (const Case& c : cases)
+        for (int f = 0; f < 5; ++f)
+            EXPECT_EQ(EntryField(c.line, f), c.fields[f]) << c.line << " field " << f;
+}
+
+TEST(TextModeTest, CrLfAndCtrlZ) {
+    EXPECT_EQ(TextModeBytes("a\r\nb\rc\n"), "a\nb\rc\n");
+    EXPECT_EQ(TextModeBytes("a\r"), "a\r");
+    EXPECT_EQ(TextModeBytes("ab\x1A\r\ncd"), "ab");
+    EXPECT_EQ(TextModeBytes(std::string("a\0b", 3)), std::string("a\0b", 3));
+    EXPECT_EQ(TextModeBytes(""), "");
+}
+
+TEST(ParseEntriesTest, LineEndsCaseAndDuplicates) {
+    std::string data = "/A.c/1.1/t//\r\n/a.C/1.2/t//\nD/Sub////\n\n/last/9";
+    EntryLines lines = ParseEntries(data);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines["a.c"], "/a.C/1.2/t//");
+    EXPECT_EQ(lines["sub"], "D/Sub////");
+    EXPECT_EQ(lines["last"], "/last/9");
+    EXPECT_EQ(lines[""], "");
+    EXPECT_TRUE(ParseEntries("").empty());
+}
+
+TEST(ParseEntriesTest, RandomBytesNeverBreakTheParser) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 2000; ++round) {
+        std::string data(random() % 600, '\0');
+        for (char& c : data) {
+            unsigned pick = random() % 8;
+            c = pick == 0 ? '/' : pick == 1 ? '\n' : pick == 2 ? '\r' : static_cast<char>(random());
+        }
+        EntryLines lines = ParseEntries(data);
+        for (const auto& kv : lines) {
+            // Every key is the lower-cased name field of its own line.
+            EXPECT_EQ(kv.first, LowerText(EntryField(kv.second, kEntryName)));
+            EXPECT_EQ(kv.second.find('\n'), std::string::npos);
+        }
+        std::string line;
+        FirstLine(data, 100, &line);
+        EXPECT_LE(line.size(), 99u);
+    }
+}
+
+TEST(FirstLineTest, FitsOrIsRefused) {
+    struct Case {
+        std::string contents;
+        std::size_t buffer;
+        bool ok;
+        std::string line;
+    } cases[] = {
+        {"abc\nsecond\n", 10, true, "abc"},
+        {"abc\r\n", 10, true, "abc"},
+        {"abc", 10, true, "abc"},
+        {"\n", 10, true, ""},
+        {"", 10, false, ""},
+        {"123456789\n", 10, true, "123456789"},
+        {"1234567890\n", 10, false, ""},
+        {"1234567890", 10, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        EXPECT_EQ(FirstLine(c.contents, c.buffer, &line), c.ok) << c.contents;
+        if (c.ok)
+            EXPECT_EQ(line, c.line) << c.contents;
+    }
+}
+
+TEST(TimestampTest, FormatsMatchesAndMarks) {
+    EXPECT_EQ(FormatEntriesTime(2003, 1, 5, 0, 12, 34, 56), "Sun Jan 05 12:34:56 2003");
+    EXPECT_EQ(FormatEntriesTime(1999, 12, 31, 5, 23, 59, 59), "Fri Dec 31 23:59:59 1999");
+    EXPECT_EQ(FormatEntriesTime(2003, 13, 5, 0, 0, 0, 0), "");
+    EXPECT_EQ(FormatEntriesTime(2003, 1, 5, 7, 0, 0, 0), "");
+
+    struct Case {
+        const char* entry;
+        const char* file;
+        bool match;
+    } cases[] = {
+        {"Sun Jan  5 12:34:56 2003", "Sun Jan 05 12:34:56 2003", true},
+        {"Sun Jan 05 12:34:56 2003", "Sun Jan 05 12:34:56 2003", true},
+        {"Sun Jan 15 12:34:56 2003", "Sun Jan 15 12:34:56 2003", true},
+        {"Sun Jan  5 12:34:57 2003", "Sun Jan 05 12:34:56 2003", false},
+        {"sun jan  5 12:34:56 2003", "Sun Jan 05 12:34:56 2003", false},
+        {"Result of merge+Sun Jan  5 12:34:56 2003", "Sun Jan 05 12:34:56 2003", false},
+        {"", "", true},
+        {"", "Sun Jan 05 12:34:56 2003", false},
+        {"Sun Jan  5", "Sun Jan 05", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimestampMatches(c.entry, c.file), c.match) << c.entry;
+
+    EXPECT_TRUE(IsMergeTimestamp("Result of merge+Sun Jan  5 12:34:56 2003"));
+    EXPECT_TRUE(IsMergeTimestamp("Result of merge"));
+    EXPECT_FALSE(IsMergeTimestamp("Sun Jan  5 12:34:56 2003 Result of merge"));
+    EXPECT_FALSE(IsMergeTimestamp("Result of mer"));
+    EXPECT_FALSE(IsMergeTimestamp(""));
+}
+
+TEST(ProjectRepositoryTest, JoinsConvertsAndStrips) {
+    struct Case {
+        const char* root;
+        const char* relative;
+        bool ok;
+        const char* result;
+    } cases[] = {
+        {"mod", "\\Src", true, "mod/Src"},
+        {"mod", "\\Src\\Deep", true, "mod/Src/Deep"},
+        {"mod/", "\\Src", true, "mod/Src"},
+        {"", "\\Src", true, "Src"},
+        {".", "\\Src", true, "Src"},
+        {"/abs/mod", "\\x", true, "abs/mod/x"},
+        {"..", "", true, ".."},
+        {"", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string result;
+        EXPECT_EQ(JoinProjectRepository(c.root, c.relative, 1000, &result), c.ok) << c.root << c.relative;
+        EXPECT_EQ(result, c.result) << c.root << c.relative;
+    }
+    std::string result;
+    EXPECT_TRUE(JoinProjectRepository(std::string(994, 'r'), "\\abcd", 1000, &result));
+    EXPECT_FALSE(JoinProjectRepository(std::string(994, 'r'), "\\abcde", 1000, &result));
+}
+
+TEST(TextKindTest, SampleClassification) {
+    struct Case {
+        std::string bytes;
+        bool unicode;
+        TextKind kind;
+    } cases[] = {
+        {"plain text\r\n\t", false, kTextKindText},
+        {"", false, kTextKindText},
+        {"", true, kTextKindText},
+        {"\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", false, kTextKindText},
+        {"\xEF\xBB\xBF", false, kTextKindBinary},
+        {"\xFE\xFF\0a", false, kTextKindUnicode},
+        {"caf\xE9", false, kTextKindBinary},
+        {std::string("a\0b", 3), false, kTextKindBinary},
+        {"\x7F", false, kTextKindBinary},
+        {"anything", true, kTextKindUnicode},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassifyTextSample(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                                     c.unicode),
+                  c.kind)
+            << c.bytes;
+}
+
+TEST(PathTextTest, PartsJoinsAndCase) {
+    EXPECT_EQ(PathFileNamePart("C:\\a/b"), "b");
+    EXPECT_EQ(PathFileNamePart("C:\\a\\"), "");
+    EXPECT_EQ(PathDirectoryPart("C:\\Projects"), "C:");
+    EXPECT_EQ(PathDirectoryPart("C:\\"), "");
+    EXPECT_EQ(PathDirectoryPart("C:/"), "");
+    EXPECT_EQ(PathDirectoryPart("name"), "");
+    EXPECT_EQ(JoinPath("C:\\", "x"), "C:\\x");
+    EXPECT_EQ(JoinPath("C:\\a", "x"), "C:\\a\\x");
+    EXPECT_EQ(JoinPath("", "x"), "x");
+    EXPECT_TRUE(LessNoCase("[", "A"));
+    EXPECT_FALSE(LessNoCase("\xE9", "z"));
+    EXPECT_TRUE(EqualNoCase("AbC", "aBc"));
+    EXPECT_FALSE(EqualNoCase("AbC", "aBcd"));
+    EXPECT_EQ(UpperText("a\xE9z"), "A\xE9Z");
+}
