@@ -65,6 +65,21 @@ void CDlgStatus::Repaint()
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+void CDlgStatus::ProcessPendingInput()
+{
+    if (!IsWindow())
+        return;
+    HWND hWnd = m_hWnd;
+    MSG msg;
+    // The window filter also matches the window's children (the Cancel button).
+    while (::IsWindow(hWnd) && ::PeekMessageA(&msg, hWnd, 0, 0, PM_REMOVE)) {
+        if (!::IsDialogMessageA(hWnd, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+    }
+}
+
 void CDlgStatus::OnCancelClicked()
 {
     // A second click queued before the button was disabled must not abort again.

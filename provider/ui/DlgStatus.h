@@ -32,6 +32,12 @@ public:
     // Line feeds are removed: the command line is shown on one line.
     void SetDetails(const std::string& text);
 
+    // Runs the input and paint messages waiting for this window and its controls, and no
+    // others. A command runs on the thread that owns the window, so without this a click on
+    // Cancel would only be seen after the command it should stop; the runner calls it while
+    // the command delivers output. Nothing of the IDE's is dispatched from here.
+    void ProcessPendingInput();
+
     const std::string& GetActivity() const { return m_activity; }
     const std::string& GetDetails() const { return m_details; }
     // True after Cancel was pressed: the owner was asked to abort, the button is disabled.

@@ -188,6 +188,27 @@ TEST_F(StatusWindowTest, CancelAbortsOnceShowsAbortingAndDisablesItself)
     EXPECT_TRUE(status->IsWindow());
 }
 
+TEST_F(StatusWindowTest, AClickWaitingInTheQueueIsSeenWhileTheCommandRuns)
+{
+    Open();
+    // Another window of the same thread (the IDE's) with a message of its own waiting.
+    HWND ide = CreateWindowExA(0, "STATIC", "IDE", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, ide);
+    PostMessageA(ide, WM_APP, 0, 0);
+
+    // The user's click as it waits in the queue while cvs runs on this thread.
+    HWND cancel = status->GetDlgItem(IDC_STATUS_CANCEL);
+    PostMessageA(cancel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(cancel, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    status->ProcessPendingInput();
+    EXPECT_EQ(1, owner.aborts);
+    EXPECT_FALSE(IsWindowEnabled(cancel));
+
+    MSG msg;
+    EXPECT_TRUE(PeekMessageA(&msg, ide, WM_APP, WM_APP, PM_REMOVE)) << "the IDE's message stays queued for the IDE";
+    DestroyWindow(ide);
+}
+
 TEST_F(StatusWindowTest, OneWindowPerProcessAndItsObjectGoesWithIt)
 {
     Open();
