@@ -24,14 +24,16 @@ std::string GetWindowTextOf(HWND hWnd)
 
 std::string LoadResString(UINT id)
 {
-    // A length-only query returns a pointer to the resource itself, so no size guess is needed.
-    const char* text = nullptr;
-    int length = ::LoadStringA(GetResourceModule(), id, reinterpret_cast<LPSTR>(&text), 0);
-    if (length > 0 && text)
-        return std::string(text, static_cast<size_t>(length));
-    char buffer[1024];
-    length = ::LoadStringA(GetResourceModule(), id, buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    // Only the wide function hands out the resource itself (length 0), so no size is guessed.
+    const wchar_t* text = nullptr;
+    int length = ::LoadStringW(GetResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0 || !text)
+        return std::string();
+    int bytes = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, text, length, &result[0], bytes, nullptr, nullptr);
+    return result;
 }
 
 CWnd::~CWnd()

@@ -74,6 +74,16 @@ private:
 
 class WindowLayerTest : public UiTest {};
 
+TEST_F(WindowLayerTest, StringsComeWholeFromTheLibraryModule)
+{
+    EXPECT_EQ("Start %s", LoadResString(IDS_TEST_SHORT));
+    std::string expected;
+    for (int i = 0; i < 150; ++i)
+        expected += "0123456789";
+    EXPECT_EQ(expected, LoadResString(IDS_TEST_LONG)) << "longer than any fixed buffer guess";
+    EXPECT_EQ("", LoadResString(IDS_TEST_MISSING));
+}
+
 class CommonControlsDialog : public CDialog {
 public:
     CommonControlsDialog() : CDialog(IDD_TEST_COMMON) {}
