@@ -92,7 +92,10 @@ bool IsMergeTimestamp(const std::string& entryTimestamp) {
 bool JoinProjectRepository(const std::string& rootRepository, const std::string& relative,
                            std::size_t bufferSize, std::string* result) {
     std::size_t skip = relative.find_first_not_of('\\');
-    std::string joined = JoinPath(rootRepository, skip == std::string::npos ? std::string() : relative.substr(skip));
+    // Like PathAppendA: leading backslashes of the tail are dropped, and an
+    // empty tail adds no separator.
+    std::string joined =
+        skip == std::string::npos ? rootRepository : JoinPath(rootRepository, relative.substr(skip));
     if (joined.size() + 1 > bufferSize)
         return false;
     for (char& c : joined)

@@ -84,8 +84,9 @@ TEST(FirstLineTest, FitsOrIsRefused) {
     for (const Case& c : cases) {
         std::string line;
         EXPECT_EQ(FirstLine(c.contents, c.buffer, &line), c.ok) << c.contents;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(line, c.line) << c.contents;
+        }
     }
 }
 
