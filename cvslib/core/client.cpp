@@ -130,7 +130,8 @@ void Client::connect() {
     check_abort();
     std::string where;
     try {
-        switch (root_.method) {
+        stream_ = host_.connection_override();
+        if (!stream_) switch (root_.method) {
         case CvsRoot::Method::Pserver: {
             int port = root_.port;
             if (!port) {
@@ -187,7 +188,8 @@ void Client::verify_login(const std::string& password) {
     }
     std::string where = root_.host + ":" + std::to_string(port);
     try {
-        stream_ = sys::connect_tcp(root_.host, port);
+        stream_ = host_.connection_override();
+        if (!stream_) stream_ = sys::connect_tcp(root_.host, port);
     } catch (const Aborted&) {
         throw;
     } catch (const CvsError& e) {
@@ -403,6 +405,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         if (!info.exists || e->is_removed()) return;
         if (unchanged && !force && !e->is_added()) {
             send_line("Unchanged " + name);
+            sent_unchanged_.insert(path);
             return;
         }
     } else if (!info.exists || info.is_dir) {
@@ -572,6 +575,7 @@ void Client::apply(const Response& r) {
             std::string path = path_join(local, name);
             if (n == "Removed") {
                 if (!sys::stat(local.empty() ? "." : local).is_dir) return;
+                keep_local_work(local, name, std::string());
                 sys::remove_file(path);
                 entries(local).remove(name);
             } else if (n == "Remove-entry") {
@@ -579,12 +583,12 @@ void Client::apply(const Response& r) {
                 entries(local).remove(name);
             } else if (n == "Copy-file") {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
-                target = path_name(target);
                 if (!is_safe_name(target)) throw CvsError("protocol error: unsafe file name in Copy-file");
                 std::string data;
                 if (sys::read_file(path, data)) {
                     sys::FileInfo info = sys::stat(path);
                     sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable, info.mtime);
+                    copied_aside_ = path;
                 }
             } else {  // Notified: the oldest pending notification of that file is done
                 std::string dir = local.empty() ? "." : local;
@@ -618,6 +622,27 @@ void Client::apply(const Response& r) {
     }
 }
 
+// Before a server reply replaces or removes a file that holds work the server
+// has not seen as unchanged (sent as modified, or not under version control at
+// all), the file is copied aside as ".#name.revision", the way cvs keeps the
+// local edits of "update -C". A Copy-file just before has already done that.
+void Client::keep_local_work(const std::string& local, const std::string& name, const std::string& replacement) {
+    std::string path = path_join(local, name);
+    if (copied_aside_ == path) {
+        copied_aside_.clear();
+        return;
+    }
+    if (sent_unchanged_.count(path)) return;
+    std::string old;
+    if (!sys::read_file(path, old) || old == replacement) return;
+    auto sent = sent_modified_.find(path);
+    std::string suffix = sent != sent_modified_.end() ? sent->second : "local";
+    std::string backup = ".#" + name + "." + suffix;
+    sys::FileInfo info = sys::stat(path);
+    sys::write_file_atomic(path_join(local, backup), old, true, info.executable, info.mtime);
+    host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
+}
+
 void Client::apply_file_update(const Response& r) {
     std::string local = local_dir_of(r);
     if (r.lines.size() < 3) throw CvsError("protocol error: short " + r.name + " response");
@@ -637,23 +662,12 @@ void Client::apply_file_update(const Response& r) {
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
 
-    // A file that we sent as modified and the server replaces (update -C) is kept
-    // aside first, the way cvs does, so local work is never lost.
-    auto sent = sent_modified_.find(path);
-    if (r.name != "Merged" && sent != sent_modified_.end() && sys::stat(path).exists) {
-        std::string backup = path_join(local, ".#" + name + "." + sent->second);
-        std::string old;
-        if (sys::read_file(path, old)) {
-            sys::FileInfo info = sys::stat(path);
-            sys::write_file_atomic(backup, old, true, info.executable, info.mtime);
-            host_.out("(Locally modified " + name + " moved to .#" + name + "." + sent->second + ")\n");
-        }
-    }
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
     if (options_.read_only) writable = false;
     bool binary = entry->is_binary();
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
+    keep_local_work(local, name, data);
     sys::write_file_atomic(path, data, writable, executable, mtime);
 
     Entry e = *entry;

@@ -76,7 +76,6 @@ public:
 
     // Response hooks for particular commands.
     bool print_files = false;                 // update -p, checkout -p
-    bool backup_modified = false;             // update -C keeps the local edits aside
     bool capture_output = false;              // collect M text instead of printing it
     bool leave_working_copy = false;          // ls: the listing never touches local files
     std::string captured;
@@ -93,6 +92,7 @@ private:
     void apply(const Response& r);
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
+    void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
     std::string local_dir_of(const Response& r);
     void check_abort();
     void apply_timeout();
@@ -110,6 +110,8 @@ private:
     std::set<std::string> valid_requests_;
     std::map<std::string, EntriesFile> entries_;
     std::map<std::string, std::string> sent_modified_;  // path -> revision sent as Modified
+    std::set<std::string> sent_unchanged_;
+    std::string copied_aside_;  // the file a Copy-file just saved
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;
     std::string mt_line_;

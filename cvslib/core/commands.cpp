@@ -142,7 +142,6 @@ int cmd_update(Run& run, const Args& args) {
     Options o = parse_options(args, 0, spec, "update");
     auto c = run.open();
     c->print_files = o.has('p');
-    c->backup_modified = o.has('C');
     send_options(*c, o, spec, "IWRu");
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);

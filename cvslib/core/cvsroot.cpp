@@ -26,11 +26,14 @@ struct Tables {
     unsigned char forward[256];
     unsigned char backward[256];
     Tables() {
-        for (int i = 0; i < 256; ++i) forward[i] = backward[i] = static_cast<unsigned char>(i);
+        // The encoding is its own inverse: a character and its code swap places,
+        // which also fixes the characters the table leaves out (blank <-> 'r').
+        for (int i = 0; i < 256; ++i) forward[i] = static_cast<unsigned char>(i);
         for (const auto& p : kScramblePairs) {
             forward[p[0]] = p[1];
-            backward[p[1]] = p[0];
+            forward[p[1]] = p[0];
         }
+        for (int i = 0; i < 256; ++i) backward[i] = forward[i];
     }
 };
 

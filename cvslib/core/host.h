@@ -1,12 +1,13 @@
 // host.h - what a running command needs from whoever started it.
 //   Host   console output, environment lookups and the abort flag
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 
-namespace cvs {
+#include "stream.h"
 
-class Stream;
+namespace cvs {
 
 class Host {
 public:
@@ -18,6 +19,9 @@ public:
     virtual bool aborted() = 0;
     // The connection in use, so an abort from another thread can break a blocked read.
     virtual void set_active_stream(Stream* stream) = 0;
+    // A connection supplied by the host in place of the one the CVSROOT names
+    // (scripted servers in tests, raw bytes from a fuzzer); null for the real one.
+    virtual std::unique_ptr<Stream> connection_override() { return nullptr; }
 };
 
 }  // namespace cvs

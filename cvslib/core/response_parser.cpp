@@ -70,10 +70,11 @@ LineStatus read_line(const char* data, size_t size, size_t& pos, const ParseLimi
     return LineStatus::Ok;
 }
 
-ParseResult need(size_t n) {
+ParseResult need(size_t n, bool line_open = true) {
     ParseResult r;
     r.status = ParseStatus::NeedMore;
     r.need = n;
+    r.line_open = line_open;
     return r;
 }
 
@@ -130,7 +131,7 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
         uint64_t length = 0;
         if (!parse_length(length_line, limits.max_file, length))
             return bad("invalid file length in " + out.name + " response");
-        if (size - pos < length) return need(pos + static_cast<size_t>(length));
+        if (size - pos < length) return need(pos + static_cast<size_t>(length), false);
         out.has_file = true;
         out.data.assign(data + pos, static_cast<size_t>(length));
         pos += static_cast<size_t>(length);

@@ -29,6 +29,7 @@ struct ParseResult {
     ParseStatus status = ParseStatus::NeedMore;
     size_t consumed = 0;  // Complete: bytes that made the response
     size_t need = 0;      // NeedMore: the smallest total input that could complete it
+    bool line_open = false;  // NeedMore: waiting for the end of a line (not for file bytes)
     std::string error;    // Malformed: why
 };
 

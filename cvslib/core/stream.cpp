@@ -48,7 +48,20 @@ Response ResponseReader::next() {
             return r;
         }
         if (p.status == ParseStatus::Malformed) throw CvsError("protocol error: " + p.error);
-        fill(p.need);
+        if (!p.line_open) {
+            while (buffer_.size() - start_ < p.need) fill(p.need);
+            continue;
+        }
+        // A line is still open: parse again only once a line feed has arrived (or
+        // the line has outgrown its bound), so a server that trickles a long line
+        // byte by byte costs linear time, not quadratic.
+        for (;;) {
+            size_t before = buffer_.size() - start_;
+            fill(before + 1);
+            size_t after = buffer_.size() - start_;
+            if (std::memchr(buffer_.data() + start_ + before, '\n', after - before)) break;
+            if (after > limits_.max_line + 1) break;
+        }
     }
 }
 

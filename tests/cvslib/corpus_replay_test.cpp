@@ -1,0 +1,61 @@
+// Replays the fuzz corpus: through the fuzz target itself, and as the reply of a
+// scripted server to an update of a small working copy, which must end with a
+// result and never leave a temporary file or change the locally modified file
+// unless the server legitimately merged it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sys.h"
+#include "test_support.h"
+#include "timefmt.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+std::vector<std::filesystem::path> corpus() {
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(CVSLIB_CORPUS_DIR))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(FuzzCorpus, EveryInputPassesTheTarget) {
+    auto files = corpus();
+    ASSERT_GE(files.size(), 5u);
+    for (const auto& f : files) {
+        std::string data = cvstest::read_text(f.string());
+        EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << f;
+    }
+}
+
+TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
+    for (const auto& f : corpus()) {
+        cvstest::ScratchDir dir;
+        cvstest::write_text("CVS/Root", ":pserver:alice@127.0.0.1:2401/repo\n");
+        cvstest::write_text("CVS/Repository", "mod\n");
+        cvstest::write_text("keep.txt", "local work\n");
+        cvstest::write_text("CVS/Entries", "/keep.txt/1.1/dummy timestamp//\nD\n");
+        cvstest::TestHost host;
+        host.vars["CVSLIB_TIMEOUT"] = "1";
+        host.scripts = {cvstest::server_greeting() + cvstest::read_text(f.string())};
+        int rc = cvstest::run(host, {"update"});
+        if (rc != 0) {
+            EXPECT_FALSE(host.err_text.empty()) << f;
+        }
+        for (const auto& name : cvs::sys::list_dir("."))
+            EXPECT_EQ(name.find(".#cvstmp"), std::string::npos) << f << " left " << name;
+        // keep.txt was sent as modified: only a Merged or Update-existing/Updated
+        // response for it may replace it, and then a backup copy exists.
+        if (cvstest::read_text("keep.txt") != "local work\n") {
+            bool backed_up = cvstest::exists(".#keep.txt.1.1");
+            bool merged = cvstest::read_text("CVS/Entries").find("/keep.txt/") != std::string::npos &&
+                          cvstest::read_text("CVS/Entries").find("Result of merge") != std::string::npos;
+            EXPECT_TRUE(backed_up || merged) << f;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The small formats: Entries lines, CVSROOT texts, the password scrambling and
+// .cvspass, time stamps and option parsing.
+#include <gtest/gtest.h>
+
+#include "base.h"
+#include "commands.h"
+#include "cvsroot.h"
+#include "entries.h"
+#include "timefmt.h"
+
+namespace {
+
+TEST(EntryLine, ParsesAndWritesBackTheFormsCvsUses) {
+    const char* lines[] = {
+        "/a.txt/1.1.1.1/Tue Dec 15 03:39:49 2026//",
+        "/b.bin/1.2/Tue Dec  1 03:39:49 2026/-kb/Tbranch",
+        "/n.txt/0/dummy timestamp/-kb/",
+        "/r.txt/-1.4/dummy timestamp//",
+        "/m.txt/1.3/Result of merge+Tue Dec 15 03:40:26 2026//",
+        "/d.txt/1.1/Tue Dec 15 03:39:49 2026//D2026.12.01.00.00.00",
+        "D/sub////",
+    };
+    for (const char* line : lines) {
+        auto e = cvs::parse_entry(line);
+        ASSERT_TRUE(e) << line;
+        EXPECT_EQ(cvs::format_entry(*e), line);
+    }
+    auto removed = cvs::parse_entry("/r.txt/-1.4/dummy timestamp//");
+    EXPECT_TRUE(removed->is_removed());
+    EXPECT_TRUE(cvs::parse_entry("/n.txt/0/dummy timestamp/-kb/")->is_added());
+    EXPECT_TRUE(cvs::parse_entry("/n.txt/0/dummy timestamp/-kb/")->is_binary());
+    for (const char* bad : {"", "D", "/only/three/fields", "//1.1///", "x/a/1.1///", "D//"})
+        EXPECT_FALSE(cvs::parse_entry(bad)) << bad;
+}
+
+TEST(CvsRoot, ParsesEveryMethodTheProviderUses) {
+    auto p = cvs::parse_cvsroot(":pserver:alice@cvs.example.org:2402/var/cvs");
+    EXPECT_EQ(p.method, cvs::CvsRoot::Method::Pserver);
+    EXPECT_EQ(p.user, "alice");
+    EXPECT_EQ(p.host, "cvs.example.org");
+    EXPECT_EQ(p.port, 2402);
+    EXPECT_EQ(p.path, "/var/cvs");
+    EXPECT_EQ(p.canonical(2401), ":pserver:alice@cvs.example.org:2402/var/cvs");
+
+    auto noport = cvs::parse_cvsroot(":pserver:bob@host:/repo");
+    EXPECT_EQ(noport.port, 0);
+    EXPECT_EQ(noport.canonical(2401), ":pserver:bob@host:2401/repo");
+
+    auto with_pass = cvs::parse_cvsroot(":pserver:bob:s3cret@host:/repo");
+    EXPECT_EQ(with_pass.password, "s3cret");
+    EXPECT_EQ(with_pass.display().find("s3cret"), std::string::npos);
+
+    auto ext = cvs::parse_cvsroot(":ext:carol@host:/repo");
+    EXPECT_EQ(ext.method, cvs::CvsRoot::Method::Ext);
+    EXPECT_EQ(cvs::parse_cvsroot("carol@host:/repo").method, cvs::CvsRoot::Method::Ext);
+    EXPECT_EQ(cvs::parse_cvsroot(":local:/repo").method, cvs::CvsRoot::Method::Local);
+    EXPECT_EQ(cvs::parse_cvsroot("/repo").method, cvs::CvsRoot::Method::Local);
+    EXPECT_EQ(cvs::parse_cvsroot("C:\\cvs\\repo").method, cvs::CvsRoot::Method::Local);
+}
+
+TEST(CvsRoot, RefusesRootsThatCouldTurnIntoOptionsOrAreBroken) {
+    const char* bad[] = {
+        ":ext:-oProxyCommand=evil@host:/repo",   // user name that is an option
+        ":ext:user@-oProxyCommand=evil:/repo",   // host that is an option
+        ":ext:-oProxyCommand=evil:/repo",        // host (no user) that is an option
+        ":server:user@host:-repo",               // path that is an option
+        ":local:-repo",
+        ":pserver:user@host:99999/repo",         // port out of range
+        ":pserver:user@host:12ab/repo",
+        ":pserver:user@:/repo",                  // no host
+        ":pserver:user@host",                    // no path
+        ":gopher:user@host:/repo",               // unknown method
+        ":pserver:user@host:/re\npo",            // a line break would split a request
+        "",
+    };
+    for (const char* text : bad) EXPECT_THROW(cvs::parse_cvsroot(text), cvs::CvsError) << text;
+}
+
+TEST(Password, ScramblesAsTheReferenceClientStoresIt) {
+    // "secret" as Debian's cvs wrote it into .cvspass.
+    EXPECT_EQ(cvs::scramble("secret"), "AZdh d,");
+    std::string all;
+    for (int c = 32; c < 127; ++c) all += static_cast<char>(c);
+    std::string back;
+    ASSERT_TRUE(cvs::descramble(cvs::scramble(all), back));
+    EXPECT_EQ(back, all);
+    EXPECT_FALSE(cvs::descramble("Bxyz", back));
+}
+
+TEST(PassFile, FindsStoresAndErasesEitherLineForm) {
+    cvs::PassFile file("/1 :pserver:a@h:2401/r Aold\n:pserver:b@h:/s Abee\n/1 :pserver:c@h:2401/t Asee\n");
+    EXPECT_EQ(file.find(":pserver:a@h:2401/r", ":pserver:a@h:/r").value(), "Aold");
+    EXPECT_EQ(file.find(":pserver:b@h:2401/s", ":pserver:b@h:/s").value(), "Abee");
+    EXPECT_FALSE(file.find(":pserver:z@h:2401/r", ":pserver:z@h:/r"));
+    file.store(":pserver:b@h:2401/s", ":pserver:b@h:/s", "Anew");
+    EXPECT_EQ(file.find(":pserver:b@h:2401/s", ":pserver:b@h:/s").value(), "Anew");
+    EXPECT_EQ(file.text().find("Abee"), std::string::npos);
+    file.erase(":pserver:a@h:2401/r", ":pserver:a@h:/r");
+    EXPECT_FALSE(file.find(":pserver:a@h:2401/r", ":pserver:a@h:/r"));
+    EXPECT_TRUE(file.find(":pserver:c@h:2401/t", ":pserver:c@h:/t"));
+}
+
+TEST(Times, EntriesAndProtocolFormsRoundTrip) {
+    int64_t t = cvs::utc_from_fields(2026, 12, 15, 3, 39, 49);
+    EXPECT_EQ(cvs::format_entries_time(t), "Tue Dec 15 03:39:49 2026");
+    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2026, 12, 1, 3, 4, 5)), "Tue Dec  1 03:04:05 2026");
+    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2000, 2, 29, 23, 59, 59)), "Tue Feb 29 23:59:59 2000");
+    EXPECT_EQ(cvs::format_rfc822(t), "15 Dec 2026 03:39:49 -0000");
+    int64_t parsed = 0;
+    ASSERT_TRUE(cvs::parse_rfc822("15 Dec 2026 03:39:49 -0000", parsed));
+    EXPECT_EQ(parsed, t);
+    ASSERT_TRUE(cvs::parse_rfc822("Tue, 14 Dec 2026 23:39:49 -0400", parsed));
+    EXPECT_EQ(parsed, t);
+    for (const char* bad : {"", "yesterday", "15 Foo 2026 03:39:49 -0000", "99 Dec 2026 03:39:49 -0000"})
+        EXPECT_FALSE(cvs::parse_rfc822(bad, parsed)) << bad;
+}
+
+TEST(Options, ParsesLikeGetoptAndStopsAtTheFirstOperand) {
+    auto o = cvs::parse_options({"-APkb", "-r", "REL_1", "-jA", "-j", "B", "file.c", "-C"}, 0, "ACPdk:r:j:", "update");
+    ASSERT_EQ(o.opts.size(), 6u);
+    EXPECT_EQ(o.value('k'), "b");
+    EXPECT_EQ(o.value('r'), "REL_1");
+    EXPECT_EQ(o.opts[4], (std::pair<char, std::string>('j', "A")));
+    EXPECT_EQ(o.opts[5], (std::pair<char, std::string>('j', "B")));
+    EXPECT_EQ(o.rest, (std::vector<std::string>{"file.c", "-C"}));
+    // "-I *" as one argument: the option and its pattern with a blank between.
+    auto imp = cvs::parse_options({"-C", "-I *", "-m", "msg", "--", "mod", ""}, 0, "CI:m:", "import");
+    EXPECT_EQ(imp.value('I'), " *");
+    EXPECT_EQ(imp.rest, (std::vector<std::string>{"mod", ""}));
+    EXPECT_THROW(cvs::parse_options({"-x"}, 0, "ab", "update"), cvs::CvsError);
+    EXPECT_THROW(cvs::parse_options({"-r"}, 0, "r:", "update"), cvs::CvsError);
+}
+
+TEST(SafeNames, AcceptOnlyPlainComponents) {
+    for (const char* ok : {"a.txt", ".#a.txt.1.2", "sub/dir", "", "."}) EXPECT_TRUE(cvs::is_safe_relative_path(ok)) << ok;
+    for (const char* bad : {"../x", "a/../../x", "/etc", "CVS", "a/CVS", "a\\b", "c:x", "sub/cvs"})
+        EXPECT_FALSE(cvs::is_safe_relative_path(bad)) << bad;
+}
+
+}  // namespace
