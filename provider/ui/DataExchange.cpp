@@ -8,8 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-void CDataExchange::Fail(int id)
-{
+void CDataExchange::Fail(int id) {
     m_failed = true;
     HWND control = Control(id);
     if (control) {
@@ -19,8 +18,7 @@ void CDataExchange::Fail(int id)
     ::MessageBeep(MB_ICONEXCLAMATION);
 }
 
-void DDX_Text(CDataExchange& dx, int id, std::string& value)
-{
+void DDX_Text(CDataExchange& dx, int id, std::string& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -32,8 +30,7 @@ void DDX_Text(CDataExchange& dx, int id, std::string& value)
 
 namespace {
 
-bool ParseInt(const std::string& text, int& value)
-{
+bool ParseInt(const std::string& text, int& value) {
     size_t first = text.find_first_not_of(" \t");
     size_t last = text.find_last_not_of(" \t");
     if (first == std::string::npos)
@@ -50,8 +47,7 @@ bool ParseInt(const std::string& text, int& value)
 
 } // namespace
 
-void DDX_Text(CDataExchange& dx, int id, int& value)
-{
+void DDX_Text(CDataExchange& dx, int id, int& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -66,8 +62,7 @@ void DDX_Text(CDataExchange& dx, int id, int& value)
         dx.Fail(id);
 }
 
-void DDX_Check(CDataExchange& dx, int id, bool& value)
-{
+void DDX_Check(CDataExchange& dx, int id, bool& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -79,13 +74,11 @@ void DDX_Check(CDataExchange& dx, int id, bool& value)
 
 namespace {
 
-bool IsDropList(HWND combo)
-{
+bool IsDropList(HWND combo) {
     return (::GetWindowLongA(combo, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST;
 }
 
-std::string ListItemText(HWND control, UINT lenMsg, UINT textMsg, LRESULT index)
-{
+std::string ListItemText(HWND control, UINT lenMsg, UINT textMsg, LRESULT index) {
     LRESULT length = ::SendMessageA(control, lenMsg, index, 0);
     if (length < 0)
         return std::string();
@@ -96,8 +89,7 @@ std::string ListItemText(HWND control, UINT lenMsg, UINT textMsg, LRESULT index)
 }
 
 // Exact, case-sensitive search: the list messages' own search ignores case and matches prefixes.
-LRESULT FindExact(HWND control, UINT countMsg, UINT lenMsg, UINT textMsg, const std::string& value)
-{
+LRESULT FindExact(HWND control, UINT countMsg, UINT lenMsg, UINT textMsg, const std::string& value) {
     LRESULT count = ::SendMessageA(control, countMsg, 0, 0);
     for (LRESULT i = 0; i < count; ++i)
         if (ListItemText(control, lenMsg, textMsg, i) == value)
@@ -107,8 +99,7 @@ LRESULT FindExact(HWND control, UINT countMsg, UINT lenMsg, UINT textMsg, const 
 
 } // namespace
 
-void DDX_CBString(CDataExchange& dx, int id, std::string& value)
-{
+void DDX_CBString(CDataExchange& dx, int id, std::string& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -127,8 +118,7 @@ void DDX_CBString(CDataExchange& dx, int id, std::string& value)
         ::SetWindowTextA(control, value.c_str());
 }
 
-void DDX_CBIndex(CDataExchange& dx, int id, int& value)
-{
+void DDX_CBIndex(CDataExchange& dx, int id, int& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -138,8 +128,7 @@ void DDX_CBIndex(CDataExchange& dx, int id, int& value)
         ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(value), 0);
 }
 
-void DDX_LBIndex(CDataExchange& dx, int id, int& value)
-{
+void DDX_LBIndex(CDataExchange& dx, int id, int& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -149,8 +138,7 @@ void DDX_LBIndex(CDataExchange& dx, int id, int& value)
         ::SendMessageA(control, LB_SETCURSEL, static_cast<WPARAM>(value), 0);
 }
 
-void DDX_LBString(CDataExchange& dx, int id, std::string& value)
-{
+void DDX_LBString(CDataExchange& dx, int id, std::string& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;
@@ -163,14 +151,12 @@ void DDX_LBString(CDataExchange& dx, int id, std::string& value)
     ::SendMessageA(control, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-void DDX_Control(CDataExchange& dx, int id, CWnd& control)
-{
+void DDX_Control(CDataExchange& dx, int id, CWnd& control) {
     if (!control.m_hWnd)
         control.m_hWnd = dx.Control(id);
 }
 
-void DDX_DateTime(CDataExchange& dx, int id, SYSTEMTIME& value)
-{
+void DDX_DateTime(CDataExchange& dx, int id, SYSTEMTIME& value) {
     HWND control = dx.Control(id);
     if (!control)
         return;

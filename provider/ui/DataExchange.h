@@ -17,7 +17,7 @@ public:
     CDataExchange(HWND dialog, bool saving) : m_dialog(dialog), m_saving(saving) {}
 
     HWND m_dialog;
-    bool m_saving;     // true: controls -> members
+    bool m_saving; // true: controls -> members
     bool m_failed = false;
 
     HWND Control(int id) const { return ::GetDlgItem(m_dialog, id); }

@@ -4,14 +4,12 @@
 
 #include <commctrl.h>
 
-void InitCommonControlClasses()
-{
+void InitCommonControlClasses() {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&icc);
 }
 
-INT_PTR CDialog::DoModal(HWND parent)
-{
+INT_PTR CDialog::DoModal(HWND parent) {
     if (parent)
         m_parent = parent;
     InitCommonControlClasses();
@@ -22,8 +20,7 @@ INT_PTR CDialog::DoModal(HWND parent)
     return result;
 }
 
-bool CDialog::Create(HWND parent)
-{
+bool CDialog::Create(HWND parent) {
     if (parent)
         m_parent = parent;
     InitCommonControlClasses();
@@ -33,8 +30,7 @@ bool CDialog::Create(HWND parent)
     return hWnd != nullptr;
 }
 
-bool CDialog::UpdateData(bool save)
-{
+bool CDialog::UpdateData(bool save) {
     if (!IsWindow())
         return false;
     CDataExchange dx(m_hWnd, save);
@@ -42,33 +38,28 @@ bool CDialog::UpdateData(bool save)
     return !dx.m_failed;
 }
 
-void CDialog::EndDialog(INT_PTR result)
-{
+void CDialog::EndDialog(INT_PTR result) {
     if (m_modal)
         ::EndDialog(m_hWnd, result);
     else
         ::DestroyWindow(m_hWnd);
 }
 
-BOOL CDialog::OnInitDialog()
-{
+BOOL CDialog::OnInitDialog() {
     UpdateData(false);
     return TRUE;
 }
 
-void CDialog::OnOK()
-{
+void CDialog::OnOK() {
     if (UpdateData(true))
         EndDialog(IDOK);
 }
 
-void CDialog::OnCancel()
-{
+void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-LRESULT CDialog::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CDialog::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // DefDlgProc first asks our dialog procedure; the flag makes it decline, so the
     // system's own handling runs with the (possibly changed) arguments.
     bool wasInDefault = m_inDefault;
@@ -81,8 +72,7 @@ LRESULT CDialog::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
 namespace {
 
 // Messages whose result a dialog procedure returns directly instead of through DWLP_MSGRESULT.
-bool ReturnsResultDirectly(UINT msg)
-{
+bool ReturnsResultDirectly(UINT msg) {
     switch (msg) {
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
@@ -104,8 +94,7 @@ bool ReturnsResultDirectly(UINT msg)
 
 } // namespace
 
-INT_PTR CDialog::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CDialog::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (m_inDefault)
         return FALSE;
     if (msg == WM_INITDIALOG)
@@ -131,8 +120,7 @@ INT_PTR CDialog::HandleDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CDialog* self = nullptr;
     if (msg == WM_INITDIALOG) {
         self = reinterpret_cast<CDialog*>(lParam);

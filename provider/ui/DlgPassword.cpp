@@ -1,25 +1,21 @@
 #include "ui/DlgPassword.h"
 
-void WipeText(std::string& text)
-{
+void WipeText(std::string& text) {
     if (!text.empty())
         ::SecureZeroMemory(&text[0], text.size());
     text.clear();
 }
 
-CDlgPassword::~CDlgPassword()
-{
+CDlgPassword::~CDlgPassword() {
     WipeText(m_password);
 }
 
-void CDlgPassword::DoDataExchange(CDataExchange& dx)
-{
+void CDlgPassword::DoDataExchange(CDataExchange& dx) {
     DDX_Text(dx, IDC_PASSWORD_PASSWORD, m_password);
     DDX_Text(dx, IDC_PASSWORD_CVSROOT, m_cvsRoot);
 }
 
-BOOL CDlgPassword::OnInitDialog()
-{
+BOOL CDlgPassword::OnInitDialog() {
     CDialog::OnInitDialog();
     SendDlgItemMessage(IDC_PASSWORD_PASSWORD, EM_SETPASSWORDCHAR, '*');
     if (!m_cvsRoot.empty())
@@ -29,8 +25,7 @@ BOOL CDlgPassword::OnInitDialog()
     return TRUE;
 }
 
-void CDlgPassword::OnCancel()
-{
+void CDlgPassword::OnCancel() {
     WipeText(m_password);
     EndDialog(IDCANCEL);
 }

@@ -11,30 +11,25 @@ namespace {
 std::atomic<int> g_statusWindows{0};
 } // namespace
 
-bool CDlgStatus::NoStatusWindow()
-{
+bool CDlgStatus::NoStatusWindow() {
     return g_statusWindows.load() == 0;
 }
 
-CDlgStatus::CDlgStatus(IStatusOwner* owner, HWND parent) : CDialog(IDD, parent), m_owner(owner)
-{
+CDlgStatus::CDlgStatus(IStatusOwner* owner, HWND parent) : CDialog(IDD, parent), m_owner(owner) {
     ++g_statusWindows;
 }
 
-CDlgStatus::~CDlgStatus()
-{
+CDlgStatus::~CDlgStatus() {
     --g_statusWindows;
 }
 
-void CDlgStatus::DoDataExchange(CDataExchange& dx)
-{
+void CDlgStatus::DoDataExchange(CDataExchange& dx) {
     DDX_Control(dx, IDC_STATUS_ANIMATION, m_animation);
     DDX_Text(dx, IDC_STATUS_ACTIVITY, m_activity);
     DDX_Text(dx, IDC_STATUS_DETAILS, m_details);
 }
 
-BOOL CDlgStatus::OnInitDialog()
-{
+BOOL CDlgStatus::OnInitDialog() {
     CDialog::OnInitDialog();
     if (m_animation.Open(GetResourceModule(), IDR_AVI_STATUS))
         m_animation.Play();
@@ -43,20 +38,17 @@ BOOL CDlgStatus::OnInitDialog()
     return TRUE;
 }
 
-void CDlgStatus::SetActivity(const std::string& text)
-{
+void CDlgStatus::SetActivity(const std::string& text) {
     m_activity = text;
     Repaint();
 }
 
-void CDlgStatus::SetDetails(const std::string& text)
-{
+void CDlgStatus::SetDetails(const std::string& text) {
     m_details = RemoveLineFeeds(text);
     Repaint();
 }
 
-void CDlgStatus::Repaint()
-{
+void CDlgStatus::Repaint() {
     if (!IsWindowVisible())
         return;
     UpdateData(false);
@@ -65,8 +57,7 @@ void CDlgStatus::Repaint()
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-void CDlgStatus::ProcessPendingInput()
-{
+void CDlgStatus::ProcessPendingInput() {
     if (!IsWindow())
         return;
     HWND hWnd = m_hWnd;
@@ -80,8 +71,7 @@ void CDlgStatus::ProcessPendingInput()
     }
 }
 
-void CDlgStatus::OnCancelClicked()
-{
+void CDlgStatus::OnCancelClicked() {
     // A second click queued before the button was disabled must not abort again.
     if (m_aborting)
         return;
@@ -93,8 +83,7 @@ void CDlgStatus::OnCancelClicked()
     EnableDlgItem(IDC_STATUS_CANCEL, false);
 }
 
-LRESULT CDlgStatus::OnMouseActivate(WPARAM, LPARAM, bool& handled)
-{
+LRESULT CDlgStatus::OnMouseActivate(WPARAM, LPARAM, bool& handled) {
     // A window that is not shown yet must not take the activation from the IDE.
     if (IsWindowVisible()) {
         handled = false;
@@ -103,8 +92,7 @@ LRESULT CDlgStatus::OnMouseActivate(WPARAM, LPARAM, bool& handled)
     return MA_NOACTIVATE;
 }
 
-LRESULT CDlgStatus::OnActivate(WPARAM wParam, LPARAM lParam, bool& handled)
-{
+LRESULT CDlgStatus::OnActivate(WPARAM wParam, LPARAM lParam, bool& handled) {
     if (IsWindowVisible()) {
         handled = false;
         return 0;

@@ -46,11 +46,13 @@ public:
     // The process-wide no-window flag: true while no CDlgStatus object exists.
     static bool NoStatusWindow();
 
+    // clang-format off
     BEGIN_MSG_MAP(CDlgStatus)
         COMMAND_ID_HANDLER(IDC_STATUS_CANCEL, OnCancelClicked)
         MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMouseActivate)
         MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)
     END_MSG_MAP()
+    // clang-format on
 
 protected:
     void DoDataExchange(CDataExchange& dx) override;

@@ -10,8 +10,7 @@ HINSTANCE g_module = nullptr;
 std::once_flag g_actCtxOnce;
 HANDLE g_actCtx = INVALID_HANDLE_VALUE;
 
-HINSTANCE ModuleContainingThisCode()
-{
+HINSTANCE ModuleContainingThisCode() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(&ModuleContainingThisCode), &module);
@@ -19,8 +18,7 @@ HINSTANCE ModuleContainingThisCode()
 }
 
 // The manifest of a DLL sits under resource id 2 (the isolation-aware id).
-void CreateLibraryActivationContext()
-{
+void CreateLibraryActivationContext() {
     HINSTANCE module = GetResourceModule();
     if (!FindResourceA(module, MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(24)))
         return;
@@ -37,27 +35,23 @@ void CreateLibraryActivationContext()
 
 } // namespace
 
-HINSTANCE GetResourceModule()
-{
+HINSTANCE GetResourceModule() {
     if (!g_module)
         g_module = ModuleContainingThisCode();
     return g_module;
 }
 
-void SetResourceModule(HINSTANCE module)
-{
+void SetResourceModule(HINSTANCE module) {
     g_module = module;
 }
 
-CModuleStateGuard::CModuleStateGuard()
-{
+CModuleStateGuard::CModuleStateGuard() {
     std::call_once(g_actCtxOnce, CreateLibraryActivationContext);
     if (g_actCtx != INVALID_HANDLE_VALUE)
         m_activated = ActivateActCtx(g_actCtx, &m_cookie) != FALSE;
 }
 
-CModuleStateGuard::~CModuleStateGuard()
-{
+CModuleStateGuard::~CModuleStateGuard() {
     if (m_activated)
         DeactivateActCtx(0, m_cookie);
 }

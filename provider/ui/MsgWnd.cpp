@@ -4,22 +4,19 @@
 
 #include <algorithm>
 
-CMsgWnd::~CMsgWnd()
-{
+CMsgWnd::~CMsgWnd() {
     if (IsWindow()) {
         HWND hWnd = UnsubclassWindow();
         ::DestroyWindow(hWnd);
     }
 }
 
-bool CMsgWnd::Create(HWND parent)
-{
+bool CMsgWnd::Create(HWND parent) {
     if (m_hWnd)
         return false;
-    HWND hWnd = ::CreateWindowExA(0, "STATIC", "PendraMsgWnd", WS_CHILD, 0, 0, 0, 0,
-                                  parent ? parent : ::GetDesktopWindow(),
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MSGWND)), GetResourceModule(),
-                                  nullptr);
+    HWND hWnd = ::CreateWindowExA(
+        0, "STATIC", "PendraMsgWnd", WS_CHILD, 0, 0, 0, 0, parent ? parent : ::GetDesktopWindow(),
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_MSGWND)), GetResourceModule(), nullptr);
     if (!hWnd)
         return false;
     if (!SubclassWindow(hWnd)) {
@@ -29,8 +26,7 @@ bool CMsgWnd::Create(HWND parent)
     return true;
 }
 
-void CMsgWnd::SendText(const char* text, int kind)
-{
+void CMsgWnd::SendText(const char* text, int kind) {
     HWND hWnd = m_hWnd;
     if (!text || !hWnd || !::IsWindow(hWnd))
         return;
@@ -43,14 +39,12 @@ void CMsgWnd::SendText(const char* text, int kind)
     m_pending.erase(std::find(m_pending.begin(), m_pending.end(), text));
 }
 
-bool CMsgWnd::IsPending(const char* text)
-{
+bool CMsgWnd::IsPending(const char* text) {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     return std::find(m_pending.begin(), m_pending.end(), text) != m_pending.end();
 }
 
-LRESULT CMsgWnd::OnSccTextOut(WPARAM wParam, LPARAM lParam, bool&)
-{
+LRESULT CMsgWnd::OnSccTextOut(WPARAM wParam, LPARAM lParam, bool&) {
     const char* text = reinterpret_cast<const char*>(wParam);
     // Anything else is a stranger's message; its pointer means nothing in this process.
     if (m_owner && IsPending(text))
@@ -58,8 +52,7 @@ LRESULT CMsgWnd::OnSccTextOut(WPARAM wParam, LPARAM lParam, bool&)
     return 0;
 }
 
-bool WaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs)
-{
+bool WaitDispatchingSentMessages(HANDLE handle, DWORD timeoutMs) {
     DWORD start = ::GetTickCount();
     for (;;) {
         DWORD waited = ::GetTickCount() - start;

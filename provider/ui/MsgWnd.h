@@ -32,9 +32,11 @@ public:
     // returned. Does nothing while the window does not exist.
     void SendText(const char* text, int kind);
 
+    // clang-format off
     BEGIN_MSG_MAP(CMsgWnd)
         MESSAGE_HANDLER(WM_SCCTEXTOUT, OnSccTextOut)
     END_MSG_MAP()
+    // clang-format on
 
 private:
     LRESULT OnSccTextOut(WPARAM wParam, LPARAM lParam, bool& handled);

@@ -2,15 +2,13 @@
 
 #include "ui/ModuleState.h"
 
-void CPropertyPage::SetModified(bool changed)
-{
+void CPropertyPage::SetModified(bool changed) {
     HWND sheet = GetSheetWindow();
     if (sheet)
         ::SendMessageA(sheet, changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(m_hWnd), 0);
 }
 
-PROPSHEETPAGEA CPropertyPage::MakePageDescription()
-{
+PROPSHEETPAGEA CPropertyPage::MakePageDescription() {
     PROPSHEETPAGEA page = {};
     page.dwSize = sizeof(page);
     page.dwFlags = PSP_DEFAULT;
@@ -25,8 +23,7 @@ PROPSHEETPAGEA CPropertyPage::MakePageDescription()
     return page;
 }
 
-bool CPropertyPage::HandleSheetNotify(const NMHDR* header, LRESULT& result)
-{
+bool CPropertyPage::HandleSheetNotify(const NMHDR* header, LRESULT& result) {
     switch (header->code) {
     case PSN_SETACTIVE:
         result = OnSetActive() ? 0 : -1;
@@ -50,8 +47,7 @@ bool CPropertyPage::HandleSheetNotify(const NMHDR* header, LRESULT& result)
     }
 }
 
-INT_PTR CALLBACK CPropertyPage::PageProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+INT_PTR CALLBACK CPropertyPage::PageProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CPropertyPage* self = nullptr;
     if (msg == WM_INITDIALOG) {
         // The sheet passes (a copy of) the page description; its lParam is the object.
@@ -92,8 +88,7 @@ namespace {
 thread_local CPropertySheet* t_creatingSheet = nullptr;
 } // namespace
 
-int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT msg, LPARAM lParam)
-{
+int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT msg, LPARAM lParam) {
     if (msg == PSCB_INITIALIZED && t_creatingSheet) {
         t_creatingSheet->m_hWnd = hWnd;
         t_creatingSheet->OnInitSheet();
@@ -101,8 +96,7 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT msg, LPARAM lParam)
     return 0;
 }
 
-INT_PTR CPropertySheet::DoModal()
-{
+INT_PTR CPropertySheet::DoModal() {
     if (m_pages.empty())
         return -1;
     InitCommonControlClasses();

@@ -9,8 +9,7 @@ namespace {
 const char kObjectProp[] = "PendraWndObject";
 } // namespace
 
-std::string GetWindowTextOf(HWND hWnd)
-{
+std::string GetWindowTextOf(HWND hWnd) {
     int length = ::GetWindowTextLengthA(hWnd);
     if (length <= 0)
         return std::string();
@@ -22,8 +21,7 @@ std::string GetWindowTextOf(HWND hWnd)
     return text;
 }
 
-std::string LoadResString(UINT id)
-{
+std::string LoadResString(UINT id) {
     // Only the wide function hands out the resource itself (length 0), so no size is guessed.
     const wchar_t* text = nullptr;
     int length = ::LoadStringW(GetResourceModule(), id, reinterpret_cast<LPWSTR>(&text), 0);
@@ -36,8 +34,7 @@ std::string LoadResString(UINT id)
     return result;
 }
 
-CWnd::~CWnd()
-{
+CWnd::~CWnd() {
     // A subclassed window goes back to its own procedure and lives on; its creator ends it.
     if (m_superProc) {
         UnsubclassWindow();
@@ -51,18 +48,15 @@ CWnd::~CWnd()
     }
 }
 
-std::string CWnd::GetWindowText() const
-{
+std::string CWnd::GetWindowText() const {
     return GetWindowTextOf(m_hWnd);
 }
 
-std::string CWnd::GetDlgItemText(int id) const
-{
+std::string CWnd::GetDlgItemText(int id) const {
     return GetWindowTextOf(GetDlgItem(id));
 }
 
-void CWnd::CenterWindow(HWND other)
-{
+void CWnd::CenterWindow(HWND other) {
     RECT outer = {}, own = {};
     ::GetWindowRect(other ? other : ::GetDesktopWindow(), &outer);
     ::GetWindowRect(m_hWnd, &own);
@@ -72,26 +66,22 @@ void CWnd::CenterWindow(HWND other)
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-CWnd* CWnd::FromHandle(HWND hWnd)
-{
+CWnd* CWnd::FromHandle(HWND hWnd) {
     return hWnd ? static_cast<CWnd*>(::GetPropA(hWnd, kObjectProp)) : nullptr;
 }
 
-void CWnd::Attach(HWND hWnd)
-{
+void CWnd::Attach(HWND hWnd) {
     m_hWnd = hWnd;
     ::SetPropA(hWnd, kObjectProp, this);
 }
 
-void CWnd::Detach()
-{
+void CWnd::Detach() {
     if (m_hWnd && ::GetPropA(m_hWnd, kObjectProp) == this)
         ::RemovePropA(m_hWnd, kObjectProp);
     m_hWnd = nullptr;
 }
 
-bool CWnd::SubclassWindow(HWND hWnd)
-{
+bool CWnd::SubclassWindow(HWND hWnd) {
     if (!::IsWindow(hWnd) || m_hWnd)
         return false;
     Attach(hWnd);
@@ -104,8 +94,7 @@ bool CWnd::SubclassWindow(HWND hWnd)
     return true;
 }
 
-HWND CWnd::UnsubclassWindow()
-{
+HWND CWnd::UnsubclassWindow() {
     HWND hWnd = m_hWnd;
     if (m_superProc && hWnd) {
         ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_superProc));
@@ -115,15 +104,13 @@ HWND CWnd::UnsubclassWindow()
     return hWnd;
 }
 
-LRESULT CWnd::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CWnd::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (m_superProc)
         return ::CallWindowProcA(m_superProc, m_hWnd, msg, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     CWnd* self = FromHandle(hWnd);
     if (!self)
         return ::DefWindowProcA(hWnd, msg, wParam, lParam);

@@ -11,14 +11,14 @@
 //
 //   BEGIN_MSG_MAP(CDlgStatus)
 //       COMMAND_ID_HANDLER(IDC_STATUS_CANCEL, OnCancelClicked)   // void OnCancelClicked()
-//       MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)                 // LRESULT OnActivate(WPARAM, LPARAM, bool& handled)
+//       MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)                 // LRESULT OnActivate(WPARAM, LPARAM, bool&
+//       handled)
 //   END_MSG_MAP()
 //
 // The first route that takes the message ends the search; a message no route takes goes
 // to the class's default handling (see CDialog). CHAIN_MSG_MAP(Base) consults a base's table.
 #define BEGIN_MSG_MAP(thisClass)                                                                             \
-    bool ProcessWindowMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override           \
-    {                                                                                                        \
+    bool ProcessWindowMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult) override {          \
         (void)wParam;                                                                                        \
         (void)lParam;                                                                                        \
         (void)lResult;
@@ -50,9 +50,9 @@
 
 // LRESULT func(NMHDR*): a WM_NOTIFY of one control (TVN_SELCHANGED, NM_DBLCLK ...).
 #define NOTIFY_HANDLER(id, code, func)                                                                       \
-    if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&       \
+    if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&        \
         reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code)) {                                 \
-        lResult = func(reinterpret_cast<NMHDR*>(lParam));                                                   \
+        lResult = func(reinterpret_cast<NMHDR*>(lParam));                                                    \
         return true;                                                                                         \
     }
 
@@ -86,8 +86,7 @@ public:
     std::string GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const std::string& text) { ::SetDlgItemTextA(m_hWnd, id, text.c_str()); }
     void EnableDlgItem(int id, bool enable) { ::EnableWindow(GetDlgItem(id), enable); }
-    LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
-    {
+    LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const {
         return ::SendDlgItemMessageA(m_hWnd, id, msg, wParam, lParam);
     }
 
@@ -95,7 +94,9 @@ public:
     void CenterWindow(HWND other = nullptr);
 
     // Routes one message through the object's message map; true when a route took it.
-    virtual bool ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) { return false; }
+    virtual bool ProcessWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        return false;
+    }
 
     // Takes over an existing window (of any class): its messages go through this object's
     // message map first, the rest to the class's own procedure.

@@ -13,8 +13,7 @@ namespace {
 // Strict decoder of the bitmap RLE8 form: rows bottom-up, every row filled exactly, an
 // end-of-line after each row but the last, end-of-bitmap at the very end. Any overrun,
 // short row, delta or trailing byte is a failure (nullopt).
-std::optional<Frame> DecodeRle8(const std::vector<uint8_t>& data, int width, int height)
-{
+std::optional<Frame> DecodeRle8(const std::vector<uint8_t>& data, int width, int height) {
     Frame frame(width, height, 0xEE);
     size_t at = 0;
     int x = 0, row = 0; // row counts from the bottom
@@ -58,8 +57,7 @@ std::optional<Frame> DecodeRle8(const std::vector<uint8_t>& data, int width, int
     }
 }
 
-Frame Pattern(int width, const std::vector<uint8_t>& row, int height = 2)
-{
+Frame Pattern(int width, const std::vector<uint8_t>& row, int height = 2) {
     Frame f(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -67,8 +65,7 @@ Frame Pattern(int width, const std::vector<uint8_t>& row, int height = 2)
     return f;
 }
 
-TEST(Rle8, EveryKindOfRowDecodesToThePixelsEncoded)
-{
+TEST(Rle8, EveryKindOfRowDecodesToThePixelsEncoded) {
     struct Case {
         const char* name;
         Frame frame;
@@ -92,24 +89,21 @@ TEST(Rle8, EveryKindOfRowDecodesToThePixelsEncoded)
     }
 }
 
-uint32_t U32(const std::vector<uint8_t>& d, size_t at)
-{
+uint32_t U32(const std::vector<uint8_t>& d, size_t at) {
     uint32_t v;
     std::memcpy(&v, &d[at], 4);
     return v;
 }
 
 // Finds the first chunk with this id at or after `from`; returns the offset of its header.
-size_t FindChunk(const std::vector<uint8_t>& d, const char* id, size_t from = 0)
-{
+size_t FindChunk(const std::vector<uint8_t>& d, const char* id, size_t from = 0) {
     for (size_t at = from; at + 8 <= d.size(); ++at)
         if (std::memcmp(&d[at], id, 4) == 0)
             return at;
     return std::string::npos;
 }
 
-TEST(StatusClip, ContainerCarriesSeventeenRle8FramesOf260By40At100Ms)
-{
+TEST(StatusClip, ContainerCarriesSeventeenRle8FramesOf260By40At100Ms) {
     AviClip clip = MakeStatusClip();
     std::vector<uint8_t> avi = BuildAvi(clip);
 
@@ -157,8 +151,7 @@ TEST(StatusClip, ContainerCarriesSeventeenRle8FramesOf260By40At100Ms)
     }
 }
 
-TEST(StatusClip, MovesFromFrameToFrameAndKeepsItsTransparentCorner)
-{
+TEST(StatusClip, MovesFromFrameToFrameAndKeepsItsTransparentCorner) {
     AviClip clip = MakeStatusClip();
     ASSERT_EQ(17u, clip.frames.size());
     for (size_t i = 0; i < clip.frames.size(); ++i) {
@@ -168,8 +161,7 @@ TEST(StatusClip, MovesFromFrameToFrameAndKeepsItsTransparentCorner)
     }
 }
 
-TEST(StatusClip, RefusesFramesThatDoNotFitTheClip)
-{
+TEST(StatusClip, RefusesFramesThatDoNotFitTheClip) {
     AviClip clip = MakeStatusClip();
     clip.frames[3] = Frame(259, 40);
     EXPECT_THROW(BuildAvi(clip), std::invalid_argument);

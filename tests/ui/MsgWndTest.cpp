@@ -27,8 +27,7 @@ protected:
     RecordingSink sink;
 };
 
-TEST_F(MsgWndTest, IsAnInvisibleStaticChildWithItsFixedNameAndId)
-{
+TEST_F(MsgWndTest, IsAnInvisibleStaticChildWithItsFixedNameAndId) {
     CMsgWnd window(&sink);
     ASSERT_TRUE(window.Create(nullptr));
     char className[32] = {};
@@ -46,8 +45,7 @@ TEST_F(MsgWndTest, IsAnInvisibleStaticChildWithItsFixedNameAndId)
     EXPECT_EQ(0, rect.bottom - rect.top);
 }
 
-TEST_F(MsgWndTest, DeliversEachTextWithItsKindBeforeSendTextReturns)
-{
+TEST_F(MsgWndTest, DeliversEachTextWithItsKindBeforeSendTextReturns) {
     CMsgWnd window(&sink);
     ASSERT_TRUE(window.Create(nullptr));
     window.SendText("cvs -q update\n", 1);
@@ -60,16 +58,14 @@ TEST_F(MsgWndTest, DeliversEachTextWithItsKindBeforeSendTextReturns)
     EXPECT_EQ(GetCurrentThreadId(), sink.got[0].thread);
 }
 
-TEST_F(MsgWndTest, TextFromAWorkerThreadArrivesOnTheCreatingThreadWhileTheWorkerWaits)
-{
+TEST_F(MsgWndTest, TextFromAWorkerThreadArrivesOnTheCreatingThreadWhileTheWorkerWaits) {
     std::atomic<int> returned{0};
     std::vector<int> returnedAtDelivery;
 
     struct Worker {
         CMsgWnd* window;
         std::atomic<int>* returned;
-        static DWORD WINAPI Run(LPVOID param)
-        {
+        static DWORD WINAPI Run(LPVOID param) {
             Worker* self = static_cast<Worker*>(param);
             for (int i = 0; i < 5; ++i) {
                 std::string line = "U file" + std::to_string(i) + ".c\n";
@@ -85,8 +81,7 @@ TEST_F(MsgWndTest, TextFromAWorkerThreadArrivesOnTheCreatingThreadWhileTheWorker
     public:
         CountingSink(RecordingSink& inner, std::atomic<int>& returned, std::vector<int>& seen)
             : m_inner(inner), m_returned(returned), m_seen(seen) {}
-        void OnTextOut(const char* text, int kind) override
-        {
+        void OnTextOut(const char* text, int kind) override {
             m_seen.push_back(m_returned.load());
             Sleep(10); // a slow IDE callback: the worker must still be waiting
             m_seen.back() = std::max(m_seen.back(), m_returned.load());
@@ -114,8 +109,7 @@ TEST_F(MsgWndTest, TextFromAWorkerThreadArrivesOnTheCreatingThreadWhileTheWorker
     }
 }
 
-TEST_F(MsgWndTest, IgnoresTextItDidNotSendAndSendsNothingWithoutAWindow)
-{
+TEST_F(MsgWndTest, IgnoresTextItDidNotSendAndSendsNothingWithoutAWindow) {
     CMsgWnd window(&sink);
     window.SendText("before the window exists", 1);
     EXPECT_TRUE(sink.got.empty());
@@ -138,8 +132,7 @@ TEST_F(MsgWndTest, IgnoresTextItDidNotSendAndSendsNothingWithoutAWindow)
     EXPECT_TRUE(sink.got.empty());
 }
 
-TEST_F(MsgWndTest, DestroyingTheObjectDestroysItsWindow)
-{
+TEST_F(MsgWndTest, DestroyingTheObjectDestroysItsWindow) {
     HWND hWnd = nullptr;
     {
         CMsgWnd window(&sink);

@@ -16,19 +16,18 @@ struct Seen {
     std::string caption;
 };
 
-Seen Look(const CDlgPassword& dialog)
-{
+Seen Look(const CDlgPassword& dialog) {
     Seen seen;
     seen.cvsRoot = dialog.GetDlgItemText(IDC_PASSWORD_CVSROOT);
     seen.password = dialog.GetDlgItemText(IDC_PASSWORD_PASSWORD);
     seen.passwordChar = dialog.SendDlgItemMessage(IDC_PASSWORD_PASSWORD, EM_GETPASSWORDCHAR);
-    seen.rootReadOnly = (GetWindowLongA(dialog.GetDlgItem(IDC_PASSWORD_CVSROOT), GWL_STYLE) & ES_READONLY) != 0;
+    seen.rootReadOnly =
+        (GetWindowLongA(dialog.GetDlgItem(IDC_PASSWORD_CVSROOT), GWL_STYLE) & ES_READONLY) != 0;
     seen.caption = dialog.GetWindowText();
     return seen;
 }
 
-TEST_F(PasswordDialogTest, ReturnsTheTypedPasswordAfterOk)
-{
+TEST_F(PasswordDialogTest, ReturnsTheTypedPasswordAfterOk) {
     CDlgPassword dialog;
     dialog.m_cvsRoot = ":pserver:anna@cvs.example.org:/srv/cvs";
     Seen seen;
@@ -48,8 +47,7 @@ TEST_F(PasswordDialogTest, ReturnsTheTypedPasswordAfterOk)
     EXPECT_TRUE(seen.rootReadOnly);
 }
 
-TEST_F(PasswordDialogTest, CancelAfterTypingReturnsAnEmptyPassword)
-{
+TEST_F(PasswordDialogTest, CancelAfterTypingReturnsAnEmptyPassword) {
     // Table: the known password and how the dialog is left.
     struct Case {
         const char* known;
@@ -72,8 +70,7 @@ TEST_F(PasswordDialogTest, CancelAfterTypingReturnsAnEmptyPassword)
     }
 }
 
-TEST_F(PasswordDialogTest, AKnownPasswordStartsFilledAndComesBackUnchanged)
-{
+TEST_F(PasswordDialogTest, AKnownPasswordStartsFilledAndComesBackUnchanged) {
     CDlgPassword dialog;
     dialog.m_cvsRoot = ":pserver:anna@cvs.example.org:/srv/cvs";
     dialog.m_password = "kept";

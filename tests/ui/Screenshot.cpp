@@ -8,14 +8,12 @@
 
 namespace {
 
-void Put32BE(std::vector<uint8_t>& out, uint32_t v)
-{
+void Put32BE(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
-{
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
     Put32BE(out, static_cast<uint32_t>(data.size()));
     size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
@@ -26,8 +24,7 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
 
 } // namespace
 
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
-{
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
     if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3)
         return false;
     // Each row starts with filter type 0 (none).
@@ -60,8 +57,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return (std::fclose(file) == 0) && ok;
 }
 
-bool SaveWindowPng(HWND window, const std::string& name)
-{
+bool SaveWindowPng(HWND window, const std::string& name) {
     RECT rect;
     if (!GetWindowRect(window, &rect))
         return false;

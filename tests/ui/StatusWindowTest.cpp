@@ -14,8 +14,7 @@ namespace {
 // Records each abort request with what the activity line showed at that moment.
 class FakeOwner : public IStatusOwner {
 public:
-    void Abort() override
-    {
+    void Abort() override {
         ++aborts;
         activityDuringAbort = window ? window->GetDlgItemText(IDC_STATUS_ACTIVITY) : std::string();
     }
@@ -26,8 +25,7 @@ public:
 
 class StatusWindowTest : public UiTest {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         if (status && status->IsWindow())
             DestroyWindow(status->m_hWnd); // deletes the object
         status = nullptr;
@@ -35,8 +33,7 @@ protected:
     }
 
     // As the context does: the object first, then its window.
-    CDlgStatus* Open()
-    {
+    CDlgStatus* Open() {
         status = new CDlgStatus(&owner);
         owner.window = status;
         EXPECT_TRUE(status->Create());
@@ -48,8 +45,7 @@ protected:
     CDlgStatus* status = nullptr;
 };
 
-TEST_F(StatusWindowTest, OpensCentredAndVisibleWithTheTemplateOfTheRequest)
-{
+TEST_F(StatusWindowTest, OpensCentredAndVisibleWithTheTemplateOfTheRequest) {
     ASSERT_TRUE(CDlgStatus::NoStatusWindow());
     Open();
     HWND hWnd = status->m_hWnd;
@@ -78,8 +74,7 @@ TEST_F(StatusWindowTest, OpensCentredAndVisibleWithTheTemplateOfTheRequest)
     EXPECT_NEAR((window.top + window.bottom) / 2, (desktop.top + desktop.bottom) / 2, 1);
 }
 
-TEST_F(StatusWindowTest, PlaysTheStatusClipFromTheLibraryResources)
-{
+TEST_F(StatusWindowTest, PlaysTheStatusClipFromTheLibraryResources) {
     // The clip's own header: 17 frames of 260x40, 100 ms each, 8-bit RLE.
     HRSRC found = FindResourceA(GetResourceModule(), MAKEINTRESOURCEA(IDR_AVI_STATUS), "AVI");
     ASSERT_NE(nullptr, found);
@@ -94,12 +89,13 @@ TEST_F(StatusWindowTest, PlaysTheStatusClipFromTheLibraryResources)
     ASSERT_EQ(0, std::memcmp(avi, "RIFF", 4));
     ASSERT_EQ(0, std::memcmp(avi + 8, "AVI LIST", 8));
     ASSERT_EQ(0, std::memcmp(avi + 24, "avih", 4));
-    EXPECT_EQ(100000u, u32(32));  // microseconds per frame
-    EXPECT_EQ(17u, u32(48));      // frames
-    EXPECT_EQ(260u, u32(64));     // width
-    EXPECT_EQ(40u, u32(68));      // height
-    const uint8_t* strf = static_cast<const uint8_t*>(
-        std::search(avi, avi + size, reinterpret_cast<const uint8_t*>("strf"), reinterpret_cast<const uint8_t*>("strf") + 4));
+    EXPECT_EQ(100000u, u32(32)); // microseconds per frame
+    EXPECT_EQ(17u, u32(48));     // frames
+    EXPECT_EQ(260u, u32(64));    // width
+    EXPECT_EQ(40u, u32(68));     // height
+    const uint8_t* strf =
+        static_cast<const uint8_t*>(std::search(avi, avi + size, reinterpret_cast<const uint8_t*>("strf"),
+                                                reinterpret_cast<const uint8_t*>("strf") + 4));
     ASSERT_NE(avi + size, strf);
     EXPECT_EQ(8, *reinterpret_cast<const uint16_t*>(strf + 8 + 14));  // bits per pixel
     EXPECT_EQ(1u, *reinterpret_cast<const uint32_t*>(strf + 8 + 16)); // BI_RLE8
@@ -113,8 +109,7 @@ TEST_F(StatusWindowTest, PlaysTheStatusClipFromTheLibraryResources)
     EXPECT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
 }
 
-TEST_F(StatusWindowTest, ShowsActivityAndCommandLineAtOnceWithoutLineFeeds)
-{
+TEST_F(StatusWindowTest, ShowsActivityAndCommandLineAtOnceWithoutLineFeeds) {
     Open();
     status->SetActivity("Checking out file(s) ...");
     // Read straight from the controls: the update must not wait for a message loop.
@@ -135,8 +130,7 @@ TEST_F(StatusWindowTest, ShowsActivityAndCommandLineAtOnceWithoutLineFeeds)
     EXPECT_TRUE(SaveWindowPng(status->m_hWnd, "ui-status-window"));
 }
 
-TEST_F(StatusWindowTest, TextsGivenBeforeTheWindowIsShownAreKeptForIt)
-{
+TEST_F(StatusWindowTest, TextsGivenBeforeTheWindowIsShownAreKeptForIt) {
     status = new CDlgStatus(&owner);
     status->SetActivity("Getting file(s) ...");
     status->SetDetails("cvs -q update\n");
@@ -152,13 +146,12 @@ TEST_F(StatusWindowTest, TextsGivenBeforeTheWindowIsShownAreKeptForIt)
     EXPECT_EQ("Getting file(s) ...", status->GetDlgItemText(IDC_STATUS_ACTIVITY));
     EXPECT_EQ("Adding file(s) ...", status->GetActivity());
     // ... and does not take the activation from the IDE.
-    EXPECT_EQ(MA_NOACTIVATE, SendMessageA(status->m_hWnd, WM_MOUSEACTIVATE,
-                                          reinterpret_cast<WPARAM>(GetDesktopWindow()),
-                                          MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)));
+    EXPECT_EQ(MA_NOACTIVATE,
+              SendMessageA(status->m_hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(GetDesktopWindow()),
+                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)));
 }
 
-TEST_F(StatusWindowTest, CancelAbortsOnceShowsAbortingAndDisablesItself)
-{
+TEST_F(StatusWindowTest, CancelAbortsOnceShowsAbortingAndDisablesItself) {
     Open();
     status->SetActivity("Checking out file(s) ...");
     HWND cancel = status->GetDlgItem(IDC_STATUS_CANCEL);
@@ -188,11 +181,11 @@ TEST_F(StatusWindowTest, CancelAbortsOnceShowsAbortingAndDisablesItself)
     EXPECT_TRUE(status->IsWindow());
 }
 
-TEST_F(StatusWindowTest, AClickWaitingInTheQueueIsSeenWhileTheCommandRuns)
-{
+TEST_F(StatusWindowTest, AClickWaitingInTheQueueIsSeenWhileTheCommandRuns) {
     Open();
     // Another window of the same thread (the IDE's) with a message of its own waiting.
-    HWND ide = CreateWindowExA(0, "STATIC", "IDE", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND ide =
+        CreateWindowExA(0, "STATIC", "IDE", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, ide);
     PostMessageA(ide, WM_APP, 0, 0);
 
@@ -205,12 +198,12 @@ TEST_F(StatusWindowTest, AClickWaitingInTheQueueIsSeenWhileTheCommandRuns)
     EXPECT_FALSE(IsWindowEnabled(cancel));
 
     MSG msg;
-    EXPECT_TRUE(PeekMessageA(&msg, ide, WM_APP, WM_APP, PM_REMOVE)) << "the IDE's message stays queued for the IDE";
+    EXPECT_TRUE(PeekMessageA(&msg, ide, WM_APP, WM_APP, PM_REMOVE))
+        << "the IDE's message stays queued for the IDE";
     DestroyWindow(ide);
 }
 
-TEST_F(StatusWindowTest, OneWindowPerProcessAndItsObjectGoesWithIt)
-{
+TEST_F(StatusWindowTest, OneWindowPerProcessAndItsObjectGoesWithIt) {
     Open();
     HWND first = status->m_hWnd;
     // While one exists, the flag tells every context to show none of its own.

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-inline void PumpMessages(DWORD ms = 50)
-{
+inline void PumpMessages(DWORD ms = 50) {
     DWORD start = GetTickCount();
     do {
         MSG msg;
@@ -27,13 +26,11 @@ inline void PumpMessages(DWORD ms = 50)
 }
 
 namespace detail {
-inline std::function<void()>& PendingModalAction()
-{
+inline std::function<void()>& PendingModalAction() {
     static std::function<void()> action;
     return action;
 }
-inline void CALLBACK RunPendingModalAction(HWND, UINT, UINT_PTR id, DWORD)
-{
+inline void CALLBACK RunPendingModalAction(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     std::function<void()> action;
     action.swap(PendingModalAction());
@@ -43,29 +40,25 @@ inline void CALLBACK RunPendingModalAction(HWND, UINT, UINT_PTR id, DWORD)
 } // namespace detail
 
 // The action runs on this thread from the first timer tick that the (modal) loop dispatches.
-inline void RunInNextModalLoop(std::function<void()> action, UINT delayMs = 100)
-{
+inline void RunInNextModalLoop(std::function<void()> action, UINT delayMs = 100) {
     detail::PendingModalAction() = std::move(action);
     SetTimer(nullptr, 0, delayMs, &detail::RunPendingModalAction);
 }
 
 // Types text into a control as the keyboard would, one WM_CHAR per character.
-inline void TypeText(HWND control, const std::string& text)
-{
+inline void TypeText(HWND control, const std::string& text) {
     for (char c : text)
         SendMessageA(control, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
 class UiTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         // The templates are linked into this program, as they are into orvik.dll.
         SetResourceModule(GetModuleHandleA(nullptr));
         m_guard = std::make_unique<CModuleStateGuard>();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         PumpMessages(10);
         m_guard.reset();
     }

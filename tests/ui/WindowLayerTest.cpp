@@ -25,14 +25,15 @@ public:
     CComboBox dropDownCtrl;
     CListBox listCtrl;
 
+    // clang-format off
     BEGIN_MSG_MAP(ExchangeDialog)
         COMMAND_ID_HANDLER(IDC_TEST_BUTTON, OnCount)
         MESSAGE_HANDLER(WM_APP, OnApp)
     END_MSG_MAP()
+    // clang-format on
 
 protected:
-    void DoDataExchange(CDataExchange& dx) override
-    {
+    void DoDataExchange(CDataExchange& dx) override {
         DDX_Control(dx, IDC_TEST_DROPLIST, dropListCtrl);
         DDX_Control(dx, IDC_TEST_DROPDOWN, dropDownCtrl);
         DDX_Control(dx, IDC_TEST_LIST, listCtrl);
@@ -44,8 +45,7 @@ protected:
         DDX_LBString(dx, IDC_TEST_LIST, listText);
         DDX_LBIndex(dx, IDC_TEST_LIST, listIndex);
     }
-    BOOL OnInitDialog() override
-    {
+    BOOL OnInitDialog() override {
         // Lists are filled before the members are loaded into them.
         CDataExchange bind(m_hWnd, false);
         DDX_Control(bind, IDC_TEST_DROPLIST, dropListCtrl);
@@ -61,8 +61,7 @@ protected:
 
 private:
     void OnCount() { ++clicks; }
-    LRESULT OnApp(WPARAM wParam, LPARAM, bool& handled)
-    {
+    LRESULT OnApp(WPARAM wParam, LPARAM, bool& handled) {
         if (wParam == 0) {
             ++defaultedAppMessages;
             handled = false; // the system's default answer
@@ -74,8 +73,7 @@ private:
 
 class WindowLayerTest : public UiTest {};
 
-TEST_F(WindowLayerTest, StringsComeWholeFromTheLibraryModule)
-{
+TEST_F(WindowLayerTest, StringsComeWholeFromTheLibraryModule) {
     EXPECT_EQ("Start %s", LoadResString(IDS_TEST_SHORT));
     std::string expected;
     for (int i = 0; i < 150; ++i)
@@ -92,16 +90,14 @@ public:
     SYSTEMTIME date = {};
 
 protected:
-    void DoDataExchange(CDataExchange& dx) override
-    {
+    void DoDataExchange(CDataExchange& dx) override {
         DDX_Control(dx, IDC_TEST_TREE, tree);
         DDX_Control(dx, IDC_TEST_LISTVIEW, list);
         DDX_DateTime(dx, IDC_TEST_DATE, date);
     }
 };
 
-TEST_F(WindowLayerTest, TreeListAndDateHelpersSpeakTheNarrowMessages)
-{
+TEST_F(WindowLayerTest, TreeListAndDateHelpersSpeakTheNarrowMessages) {
     CommonControlsDialog dialog;
     dialog.date.wYear = 2004;
     dialog.date.wMonth = 2;
@@ -145,15 +141,15 @@ TEST_F(WindowLayerTest, TreeListAndDateHelpersSpeakTheNarrowMessages)
     picked.wYear = 2010;
     picked.wMonth = 7;
     picked.wDay = 1;
-    SendMessageA(dialog.GetDlgItem(IDC_TEST_DATE), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&picked));
+    SendMessageA(dialog.GetDlgItem(IDC_TEST_DATE), DTM_SETSYSTEMTIME, GDT_VALID,
+                 reinterpret_cast<LPARAM>(&picked));
     ASSERT_TRUE(dialog.UpdateData(true));
     EXPECT_EQ(2010, dialog.date.wYear);
     EXPECT_EQ(7, dialog.date.wMonth);
     EXPECT_EQ(1, dialog.date.wDay);
 }
 
-TEST_F(WindowLayerTest, DataExchangeLoadsControlsAndSavesMembersWithOneList)
-{
+TEST_F(WindowLayerTest, DataExchangeLoadsControlsAndSavesMembersWithOneList) {
     ExchangeDialog dialog;
     dialog.text = "module/path";
     dialog.number = 42;
@@ -187,8 +183,7 @@ TEST_F(WindowLayerTest, DataExchangeLoadsControlsAndSavesMembersWithOneList)
     EXPECT_EQ(0, dialog.listIndex);
 }
 
-TEST_F(WindowLayerTest, ANumberThatIsNoNumberFailsTheSaveAndKeepsTheMember)
-{
+TEST_F(WindowLayerTest, ANumberThatIsNoNumberFailsTheSaveAndKeepsTheMember) {
     const char* rejected[] = {"", "12abc", "abc", "99999999999", "4 2"};
     for (const char* text : rejected) {
         ExchangeDialog dialog;
@@ -201,8 +196,7 @@ TEST_F(WindowLayerTest, ANumberThatIsNoNumberFailsTheSaveAndKeepsTheMember)
     }
 }
 
-TEST_F(WindowLayerTest, MessageMapRoutesCommandsAndMessagesAndFallsBackToDefault)
-{
+TEST_F(WindowLayerTest, MessageMapRoutesCommandsAndMessagesAndFallsBackToDefault) {
     ExchangeDialog dialog;
     ASSERT_TRUE(dialog.Create());
     SendMessageA(dialog.GetDlgItem(IDC_TEST_BUTTON), BM_CLICK, 0, 0);
@@ -213,8 +207,7 @@ TEST_F(WindowLayerTest, MessageMapRoutesCommandsAndMessagesAndFallsBackToDefault
     EXPECT_EQ(1, dialog.defaultedAppMessages);
 }
 
-TEST_F(WindowLayerTest, ModalOkEndsOnlyWhenTheMembersAreAccepted)
-{
+TEST_F(WindowLayerTest, ModalOkEndsOnlyWhenTheMembersAreAccepted) {
     ExchangeDialog dialog;
     bool stayedOpen = false;
     RunInNextModalLoop([&] {
@@ -241,16 +234,14 @@ public:
     int resets = 0;
 
     bool OnKillActive() override { return CPropertyPage::OnKillActive() && allowLeave; }
-    bool OnApply() override
-    {
+    bool OnApply() override {
         ++applies;
         return true;
     }
     void OnReset() override { ++resets; }
 
 protected:
-    void DoDataExchange(CDataExchange& dx) override
-    {
+    void DoDataExchange(CDataExchange& dx) override {
         DDX_Text(dx, IDC_TEST_PAGE_TEXT, text);
         DDX_Check(dx, IDC_TEST_ALLOW_LEAVE, allowLeave);
     }
@@ -261,8 +252,7 @@ public:
     SecondPage() : CPropertyPage(IDD_TEST_PAGE_SECOND, "Second tab") {}
     bool accept = true;
     int applies = 0;
-    bool OnApply() override
-    {
+    bool OnApply() override {
         ++applies;
         return accept;
     }
@@ -271,13 +261,11 @@ protected:
     void DoDataExchange(CDataExchange& dx) override { DDX_Check(dx, IDC_TEST_ACCEPT_APPLY, accept); }
 };
 
-HWND CurrentPage(HWND sheet)
-{
+HWND CurrentPage(HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
-TEST_F(WindowLayerTest, PagesAnswerKillActiveAndApplyWithABool)
-{
+TEST_F(WindowLayerTest, PagesAnswerKillActiveAndApplyWithABool) {
     FirstPage first;
     SecondPage second;
     CPropertySheet sheet("Sheet");
@@ -326,8 +314,7 @@ TEST_F(WindowLayerTest, PagesAnswerKillActiveAndApplyWithABool)
     EXPECT_GE(first.applies, 1);
 }
 
-TEST_F(WindowLayerTest, ACancelledSheetResetsItsPagesAndSaysSo)
-{
+TEST_F(WindowLayerTest, ACancelledSheetResetsItsPagesAndSaysSo) {
     FirstPage first;
     CPropertySheet sheet("Sheet");
     sheet.AddPage(&first);

@@ -8,16 +8,14 @@ namespace {
 constexpr size_t kMaxRun = 255;
 
 // Length of the run of equal pixels starting at `x` in `row`.
-size_t RunAt(const uint8_t* row, size_t width, size_t x)
-{
+size_t RunAt(const uint8_t* row, size_t width, size_t x) {
     size_t n = 1;
     while (x + n < width && n < kMaxRun && row[x + n] == row[x])
         ++n;
     return n;
 }
 
-void EncodeRow(const uint8_t* row, size_t width, std::vector<uint8_t>& out)
-{
+void EncodeRow(const uint8_t* row, size_t width, std::vector<uint8_t>& out) {
     size_t x = 0;
     while (x < width) {
         size_t run = RunAt(row, width, x);
@@ -49,36 +47,31 @@ void EncodeRow(const uint8_t* row, size_t width, std::vector<uint8_t>& out)
     }
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
 
-void PutFourCC(std::vector<uint8_t>& out, const char* code)
-{
+void PutFourCC(std::vector<uint8_t>& out, const char* code) {
     out.insert(out.end(), code, code + 4);
 }
 
 // A chunk or list whose size is filled in once its content is written.
 class Chunk {
 public:
-    Chunk(std::vector<uint8_t>& out, const char* id, const char* listType = nullptr) : m_out(out)
-    {
+    Chunk(std::vector<uint8_t>& out, const char* id, const char* listType = nullptr) : m_out(out) {
         PutFourCC(out, id);
         m_sizeAt = out.size();
         Put32(out, 0);
         if (listType)
             PutFourCC(out, listType);
     }
-    ~Chunk()
-    {
+    ~Chunk() {
         uint32_t size = static_cast<uint32_t>(m_out.size() - m_sizeAt - 4);
         for (int i = 0; i < 4; ++i)
             m_out[m_sizeAt + i] = static_cast<uint8_t>(size >> (8 * i));
@@ -93,8 +86,7 @@ private:
 
 } // namespace
 
-std::vector<uint8_t> EncodeRle8(const Frame& frame)
-{
+std::vector<uint8_t> EncodeRle8(const Frame& frame) {
     std::vector<uint8_t> out;
     for (int y = frame.height - 1; y >= 0; --y) {
         EncodeRow(&frame.pixels[static_cast<size_t>(y) * frame.width], static_cast<size_t>(frame.width), out);
@@ -104,10 +96,9 @@ std::vector<uint8_t> EncodeRle8(const Frame& frame)
     return out;
 }
 
-std::vector<uint8_t> BuildAvi(const AviClip& clip)
-{
-    if (clip.frames.empty() || clip.width <= 0 || clip.height <= 0 || clip.width > 0x7FFF || clip.height > 0x7FFF ||
-        clip.microSecPerFrame == 0)
+std::vector<uint8_t> BuildAvi(const AviClip& clip) {
+    if (clip.frames.empty() || clip.width <= 0 || clip.height <= 0 || clip.width > 0x7FFF ||
+        clip.height > 0x7FFF || clip.microSecPerFrame == 0)
         throw std::invalid_argument("clip has no frames, an impossible size or no frame time");
     std::vector<std::vector<uint8_t>> encoded;
     size_t largest = 0;
@@ -146,10 +137,10 @@ std::vector<uint8_t> BuildAvi(const AviClip& clip)
                 Chunk strh(out, "strh");
                 PutFourCC(out, "vids");
                 PutFourCC(out, "mrle");
-                Put32(out, 0); // flags
-                Put16(out, 0); // priority
-                Put16(out, 0); // language
-                Put32(out, 0); // initial frames
+                Put32(out, 0);                     // flags
+                Put16(out, 0);                     // priority
+                Put16(out, 0);                     // language
+                Put32(out, 0);                     // initial frames
                 Put32(out, clip.microSecPerFrame); // scale / rate = seconds per frame
                 Put32(out, 1000000u);
                 Put32(out, 0); // start

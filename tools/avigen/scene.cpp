@@ -26,30 +26,26 @@ constexpr int kHeight = 40;
 constexpr int kFrames = 17;
 const double kPi = std::acos(-1.0);
 
-void Fill(Frame& f, int x0, int y0, int x1, int y1, uint8_t c)
-{
+void Fill(Frame& f, int x0, int y0, int x1, int y1, uint8_t c) {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (x >= 0 && y >= 0 && x < f.width && y < f.height)
                 f.at(x, y) = c;
 }
 
-void Box(Frame& f, int x0, int y0, int x1, int y1, uint8_t fill, uint8_t edge)
-{
+void Box(Frame& f, int x0, int y0, int x1, int y1, uint8_t fill, uint8_t edge) {
     Fill(f, x0, y0, x1, y1, edge);
     Fill(f, x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill);
 }
 
-void Folder(Frame& f)
-{
-    Box(f, 6, 6, 22, 11, FolderDark, Outline);         // tab
-    Box(f, 6, 10, 54, 36, FolderDark, Outline);        // back
-    Box(f, 10, 15, 58, 36, FolderLight, Outline);      // front flap, slightly offset
-    Fill(f, 11, 16, 57, 16, Paper);                    // highlight along its top edge
+void Folder(Frame& f) {
+    Box(f, 6, 6, 22, 11, FolderDark, Outline);    // tab
+    Box(f, 6, 10, 54, 36, FolderDark, Outline);   // back
+    Box(f, 10, 15, 58, 36, FolderLight, Outline); // front flap, slightly offset
+    Fill(f, 11, 16, 57, 16, Paper);               // highlight along its top edge
 }
 
-void Server(Frame& f, int frame)
-{
+void Server(Frame& f, int frame) {
     Box(f, 212, 2, 248, 38, ServerBody, Outline);
     for (int bay = 0; bay < 3; ++bay) {
         int y = 7 + bay * 9;
@@ -61,8 +57,7 @@ void Server(Frame& f, int frame)
     Fill(f, 217, 34, 220, 35, Amber);
 }
 
-void Document(Frame& f, int x, int y)
-{
+void Document(Frame& f, int x, int y) {
     // 13x16 sheet with a folded top-right corner and three lines of text.
     Box(f, x, y, x + 12, y + 15, Paper, PaperEdge);
     for (int dy = 0; dy < 4; ++dy)
@@ -73,14 +68,12 @@ void Document(Frame& f, int x, int y)
 }
 
 // Position on the arc from the folder to the server, t in [0, 1).
-void ArcPoint(double t, int& x, int& y)
-{
+void ArcPoint(double t, int& x, int& y) {
     x = static_cast<int>(std::lround(46 + t * (204 - 46)));
     y = static_cast<int>(std::lround(20 - 16 * std::sin(kPi * t)));
 }
 
-void DottedTrack(Frame& f)
-{
+void DottedTrack(Frame& f) {
     for (int i = 1; i < 24; ++i) {
         int x, y;
         ArcPoint(i / 24.0, x, y);
@@ -90,8 +83,7 @@ void DottedTrack(Frame& f)
 
 } // namespace
 
-AviClip MakeStatusClip()
-{
+AviClip MakeStatusClip() {
     AviClip clip;
     clip.width = kWidth;
     clip.height = kHeight;
