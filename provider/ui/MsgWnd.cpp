@@ -36,7 +36,9 @@ void CMsgWnd::SendText(const char* text, int kind) {
     }
     ::SendMessageA(hWnd, WM_SCCTEXTOUT, reinterpret_cast<WPARAM>(text), static_cast<LPARAM>(kind));
     std::lock_guard<std::mutex> lock(m_pendingLock);
-    m_pending.erase(std::find(m_pending.begin(), m_pending.end(), text));
+    auto sent = std::find(m_pending.begin(), m_pending.end(), text);
+    if (sent != m_pending.end())
+        m_pending.erase(sent);
 }
 
 bool CMsgWnd::IsPending(const char* text) {
