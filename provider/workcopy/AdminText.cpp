@@ -53,7 +53,7 @@ bool FirstLine(const std::string& contents, std::size_t bufferSize, std::string*
     std::size_t end = contents.find('\n');
     std::size_t length = end == std::string::npos ? contents.size() : end;
     if (length > 0 && contents[length - 1] == '\r')
-        --length; // text-mode reading turns CR LF into LF
+        --length;                // text-mode reading turns CR LF into LF
     if (length + 1 > bufferSize) // the terminator needs its byte too
         return false;
     *line = contents.substr(0, length);
@@ -68,8 +68,8 @@ std::string FormatEntriesTime(int year, int month, int day, int dayOfWeek, int h
         hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 || year < 0 || year > 99999)
         return std::string();
     char text[40];
-    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", kDays[dayOfWeek], kMonths[month - 1], day,
-                  hour, minute, second, year);
+    std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %d", kDays[dayOfWeek], kMonths[month - 1],
+                  day, hour, minute, second, year);
     return text;
 }
 

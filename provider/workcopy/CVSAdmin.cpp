@@ -23,7 +23,9 @@ bool ReadFirstLine(const std::string& path, std::size_t lineBuffer, std::string*
     return ReadFileStart(path, lineBuffer, true, &start) && FirstLine(start, lineBuffer, line);
 }
 
-bool HasLineEnd(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+bool HasLineEnd(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
 
 bool IsLink(const std::string& path) {
     DWORD attributes = FitsSystemPath(path) ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
@@ -32,13 +34,17 @@ bool IsLink(const std::string& path) {
 
 } // namespace
 
-CCVSPath CCVSPath::OwningDirectory() const { return IsDirectory() ? *this : CCVSPath(GetDirectory()); }
+CCVSPath CCVSPath::OwningDirectory() const {
+    return IsDirectory() ? *this : CCVSPath(GetDirectory());
+}
 
 std::string CCVSPath::EntriesFileText(bool isDirectory) const {
     return JoinPath(isDirectory ? m_text : GetDirectory(), "CVS\\Entries");
 }
 
-CCVSPath CCVSPath::GetEntriesPath() const { return CCVSPath(EntriesFileText(IsDirectory())); }
+CCVSPath CCVSPath::GetEntriesPath() const {
+    return CCVSPath(EntriesFileText(IsDirectory()));
+}
 
 bool CCVSPath::IsCvsDirectory() const {
     FileFacts facts;
@@ -62,11 +68,21 @@ std::string CCVSPath::GetEntryField(int field) const {
     return value;
 }
 
-bool CCVSPath::IsListed() const { return FindEntryLine(kEntryName, nullptr); }
-std::string CCVSPath::GetEntryRevision() const { return GetEntryField(kEntryRevision); }
-std::string CCVSPath::GetEntryTimestamp() const { return GetEntryField(kEntryTimestamp); }
-std::string CCVSPath::GetEntryOptions() const { return GetEntryField(kEntryOptions); }
-std::string CCVSPath::GetEntryTagDate() const { return GetEntryField(kEntryTagDate); }
+bool CCVSPath::IsListed() const {
+    return FindEntryLine(kEntryName, nullptr);
+}
+std::string CCVSPath::GetEntryRevision() const {
+    return GetEntryField(kEntryRevision);
+}
+std::string CCVSPath::GetEntryTimestamp() const {
+    return GetEntryField(kEntryTimestamp);
+}
+std::string CCVSPath::GetEntryOptions() const {
+    return GetEntryField(kEntryOptions);
+}
+std::string CCVSPath::GetEntryTagDate() const {
+    return GetEntryField(kEntryTagDate);
+}
 
 bool CCVSPath::IsUnmodified() const {
     // One query gives both whether this is a directory and its time.
@@ -80,7 +96,9 @@ bool CCVSPath::IsUnmodified() const {
     return TimestampMatches(timestamp, fileTime);
 }
 
-bool CCVSPath::IsMergeResult() const { return IsMergeTimestamp(GetEntryTimestamp()); }
+bool CCVSPath::IsMergeResult() const {
+    return IsMergeTimestamp(GetEntryTimestamp());
+}
 
 CCVSPath CCVSPath::GetBasePath() const {
     std::string directory = GetDirectory();
@@ -158,7 +176,8 @@ std::string CCVSPath::GetProjectRepository(const CCVSPath& localRoot, const std:
         return module;
     std::size_t cut = localRoot.m_text.size() < m_text.size() ? localRoot.m_text.size() : m_text.size();
     std::string result;
-    if (!JoinProjectRepository(localRoot.GetRepository(), m_text.substr(cut), kProjectRepositoryBuffer, &result))
+    if (!JoinProjectRepository(localRoot.GetRepository(), m_text.substr(cut), kProjectRepositoryBuffer,
+                               &result))
         return std::string();
     return result;
 }

@@ -60,9 +60,13 @@ bool CCVSEntries::FindLine(const std::string& name, std::string* line) const {
     return true;
 }
 
-bool CCVSEntries::HasLine(const std::string& name) const { return FindLine(name, nullptr); }
+bool CCVSEntries::HasLine(const std::string& name) const {
+    return FindLine(name, nullptr);
+}
 
-CCVSEntriesPtr GetEntries(const CCVSPath& entriesPath) { return GetEntries(entriesPath.GetString()); }
+CCVSEntriesPtr GetEntries(const CCVSPath& entriesPath) {
+    return GetEntries(entriesPath.GetString());
+}
 
 CCVSEntriesPtr GetEntries(const std::string& entriesPathText) {
     FileFacts facts;

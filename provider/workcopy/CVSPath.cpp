@@ -6,6 +6,7 @@
 #include "workcopy/PathText.h"
 
 #include <windows.h>
+// The shell headers need windows.h first.
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -25,7 +26,9 @@ DWORD Attributes(const std::string& text) {
 
 // FindFirstFileA treats these as wildcards; a component holding one cannot
 // exist, and asking anyway would hand back some other file's name.
-bool HasWildcard(const std::string& text) { return text.find_first_of("*?<>\"") != std::string::npos; }
+bool HasWildcard(const std::string& text) {
+    return text.find_first_of("*?<>\"") != std::string::npos;
+}
 
 // The name under which the file system stores the last component of text.
 bool StoredName(const std::string& text, std::string* name) {
@@ -95,8 +98,12 @@ CCVSPath FromSystemDirectory(DWORD (*query)(DWORD, char*)) {
     return CCVSPath(std::string(buffer.data(), length));
 }
 
-DWORD CurrentDirectory(DWORD size, char* buffer) { return GetCurrentDirectoryA(size, buffer); }
-DWORD TempDirectory(DWORD size, char* buffer) { return GetTempPathA(size, buffer); }
+DWORD CurrentDirectory(DWORD size, char* buffer) {
+    return GetCurrentDirectoryA(size, buffer);
+}
+DWORD TempDirectory(DWORD size, char* buffer) {
+    return GetTempPathA(size, buffer);
+}
 
 // Attributes that SetFileAttributesA accepts.
 const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -132,13 +139,25 @@ CCVSPath CCVSPath::FromNormalisedText(std::string text) {
     return path;
 }
 
-CCVSPath CCVSPath::GetCurrentDirectoryPath() { return FromSystemDirectory(CurrentDirectory); }
-CCVSPath CCVSPath::GetTempDirectoryPath() { return FromSystemDirectory(TempDirectory); }
-CCVSPath CCVSPath::Invalid() { return FromNormalisedText(kInvalidText); }
+CCVSPath CCVSPath::GetCurrentDirectoryPath() {
+    return FromSystemDirectory(CurrentDirectory);
+}
+CCVSPath CCVSPath::GetTempDirectoryPath() {
+    return FromSystemDirectory(TempDirectory);
+}
+CCVSPath CCVSPath::Invalid() {
+    return FromNormalisedText(kInvalidText);
+}
 
-std::string CCVSPath::GetFileName() const { return PathFileNamePart(m_text); }
-std::string CCVSPath::GetDirectory() const { return PathDirectoryPart(m_text); }
-CCVSPath CCVSPath::GetParent() const { return CCVSPath(GetDirectory()); }
+std::string CCVSPath::GetFileName() const {
+    return PathFileNamePart(m_text);
+}
+std::string CCVSPath::GetDirectory() const {
+    return PathDirectoryPart(m_text);
+}
+CCVSPath CCVSPath::GetParent() const {
+    return CCVSPath(GetDirectory());
+}
 
 CCVSPath CCVSPath::GetFolder() const {
     if (IsDirectory())
@@ -157,10 +176,16 @@ CCVSPath& CCVSPath::Append(const std::string& name) {
     return *this;
 }
 
-bool CCVSPath::IsLessNoCase(const CCVSPath& other) const { return LessNoCase(m_text, other.m_text); }
-bool CCVSPath::IsValid() const { return m_text != kInvalidText; }
+bool CCVSPath::IsLessNoCase(const CCVSPath& other) const {
+    return LessNoCase(m_text, other.m_text);
+}
+bool CCVSPath::IsValid() const {
+    return m_text != kInvalidText;
+}
 
-bool CCVSPath::Exists() const { return FitsSystemPath(m_text) && PathFileExistsA(m_text.c_str()); }
+bool CCVSPath::Exists() const {
+    return FitsSystemPath(m_text) && PathFileExistsA(m_text.c_str());
+}
 
 bool CCVSPath::IsDirectory() const {
     if (m_text.empty())
@@ -171,8 +196,12 @@ bool CCVSPath::IsDirectory() const {
     return IsPathSeparator(m_text.back()) || (FitsSystemPath(m_text) && PathIsDirectoryA(m_text.c_str()));
 }
 
-bool CCVSPath::IsWritable() const { return (Attributes(m_text) & FILE_ATTRIBUTE_READONLY) == 0; }
-bool CCVSPath::IsArchive() const { return (Attributes(m_text) & FILE_ATTRIBUTE_ARCHIVE) != 0; }
+bool CCVSPath::IsWritable() const {
+    return (Attributes(m_text) & FILE_ATTRIBUTE_READONLY) == 0;
+}
+bool CCVSPath::IsArchive() const {
+    return (Attributes(m_text) & FILE_ATTRIBUTE_ARCHIVE) != 0;
+}
 
 std::string CCVSPath::GetModifiedTime() const {
     FileFacts facts;
@@ -254,5 +283,9 @@ bool CCVSPath::DeleteTree(const CCVSPath& directory) {
     return true;
 }
 
-std::string UpperCaseText(const std::string& text) { return UpperText(text); }
-std::string LowerCaseText(const std::string& text) { return LowerText(text); }
+std::string UpperCaseText(const std::string& text) {
+    return UpperText(text);
+}
+std::string LowerCaseText(const std::string& text) {
+    return LowerText(text);
+}

@@ -8,15 +8,17 @@
 
 namespace workcopy {
 
-bool FitsSystemPath(const std::string& path) { return !path.empty() && path.size() < MAX_PATH; }
+bool FitsSystemPath(const std::string& path) {
+    return !path.empty() && path.size() < MAX_PATH;
+}
 
 bool QueryFile(const std::string& path, FileFacts* facts) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!FitsSystemPath(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
         return false;
     facts->attributes = data.dwFileAttributes;
-    facts->writeTime =
-        (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    facts->writeTime = (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
     facts->size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
 }
@@ -39,8 +41,9 @@ namespace {
 // would then be "no entries" for a file that has them, so wait for it a little.
 HANDLE OpenForReading(const std::string& path) {
     for (int attempt = 0;; ++attempt) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 20)
             return h;
         Sleep(1);
@@ -64,7 +67,8 @@ bool ReadFileStart(const std::string& path, std::size_t limit, bool textMode, st
     while (raw.size() < rawLimit) {
         std::size_t want = rawLimit - raw.size();
         DWORD got = 0;
-        if (!ReadFile(h, chunk.data(), static_cast<DWORD>(want < chunk.size() ? want : chunk.size()), &got, nullptr)) {
+        if (!ReadFile(h, chunk.data(), static_cast<DWORD>(want < chunk.size() ? want : chunk.size()), &got,
+                      nullptr)) {
             ok = false;
             break;
         }
@@ -89,7 +93,8 @@ bool WriteFileReplacing(const std::string& path, const std::string& contents) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

@@ -2,7 +2,9 @@
 
 namespace workcopy {
 
-std::size_t LastSeparator(const std::string& text) { return text.find_last_of("\\/"); }
+std::size_t LastSeparator(const std::string& text) {
+    return text.find_last_of("\\/");
+}
 
 std::string PathFileNamePart(const std::string& text) {
     std::size_t sep = LastSeparator(text);

@@ -13,7 +13,9 @@
 
 namespace workcopy {
 
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // Index of the last "/" or "\", or std::string::npos.
 std::size_t LastSeparator(const std::string& text);
@@ -32,8 +34,12 @@ std::string JoinPath(const std::string& head, const std::string& tail);
 // A fixed ASCII table rather than the current locale: the map of the Entries
 // cache is ordered by this, and an order that changed with the host's
 // setlocale() would corrupt it. Identical to tolower/toupper in the C locale.
-inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char LowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char UpperChar(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string LowerText(std::string text);
 std::string UpperText(std::string text);
 
@@ -42,6 +48,8 @@ int CompareNoCase(const std::string& a, const std::string& b);
 inline bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
-inline bool LessNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }
+inline bool LessNoCase(const std::string& a, const std::string& b) {
+    return CompareNoCase(a, b) < 0;
+}
 
 } // namespace workcopy

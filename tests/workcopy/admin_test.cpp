@@ -85,7 +85,8 @@ TEST_F(AdminTest, ProjectRepositoryLongerThanItsBufferIsRefused) {
     MakeDirs(dir / "wc\\abcdefghi");
     CCVSPath root(dir / "wc");
     // 990 + "\" + 8 = 999 characters fit a buffer of 1000; one more does not.
-    EXPECT_EQ(CCVSPath(dir / "wc\\abcdefgh").GetProjectRepository(root, "m"), std::string(990, 'r') + "/abcdefgh");
+    EXPECT_EQ(CCVSPath(dir / "wc\\abcdefgh").GetProjectRepository(root, "m"),
+              std::string(990, 'r') + "/abcdefgh");
     EXPECT_EQ(CCVSPath(dir / "wc\\abcdefghi").GetProjectRepository(root, "m"), "");
 }
 

@@ -13,7 +13,8 @@ TEST(EntryFieldTest, FieldsBetweenSlashes) {
         const char* line;
         const char* fields[5];
     } cases[] = {
-        {"/Main.cpp/1.4/Sun Jan  5 12:34:56 2003/-kb/Trel", {"Main.cpp", "1.4", "Sun Jan  5 12:34:56 2003", "-kb", "Trel"}},
+        {"/Main.cpp/1.4/Sun Jan  5 12:34:56 2003/-kb/Trel",
+         {"Main.cpp", "1.4", "Sun Jan  5 12:34:56 2003", "-kb", "Trel"}},
         {"D/sub////", {"sub", "", "", "", ""}},
         {"no slash", {"", "", "", "", ""}},
         {"/only", {"only", "", "", "", ""}},

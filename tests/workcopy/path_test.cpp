@@ -15,7 +15,9 @@ std::string Shouted(const std::string& path, char drive) {
     return std::string(1, drive) + workcopy::UpperText(path.substr(1));
 }
 
-char OtherCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c + 32); }
+char OtherCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c + 32);
+}
 
 class PathTest : public ::testing::Test {
 protected:
@@ -67,8 +69,10 @@ TEST_F(PathTest, TakesApartAndBuilds) {
         const char* fileName;
         const char* directory;
     } cases[] = {
-        {"Q:\\Projects", "Projects", "Q:"},      {"Q:\\", "", ""},
-        {"Q:\\a/b", "b", "Q:\\a"},               {"name", "name", ""},
+        {"Q:\\Projects", "Projects", "Q:"},
+        {"Q:\\", "", ""},
+        {"Q:\\a/b", "b", "Q:\\a"},
+        {"name", "name", ""},
         {"Q:\\Projects\\App", "App", "Q:\\Projects"},
     };
     for (const Case& c : cases) {

@@ -42,8 +42,8 @@ TEST_F(ReferenceCheckout, FilesAreListedWithRevisionsAndUnmodified) {
         EXPECT_TRUE(file.IsListed()) << c.name;
         EXPECT_EQ(file.GetEntryRevision(), c.revision) << c.name;
         EXPECT_EQ(file.GetEntryOptions(), c.options) << c.name;
-        EXPECT_TRUE(file.IsUnmodified()) << c.name << ": entry " << file.GetEntryTimestamp() << ", file "
-                                         << file.GetModifiedTime();
+        EXPECT_TRUE(file.IsUnmodified())
+            << c.name << ": entry " << file.GetEntryTimestamp() << ", file " << file.GetModifiedTime();
     }
     EXPECT_FALSE(CCVSPath(wc + "\\NotThere.c").IsListed());
     EXPECT_EQ(CCVSPath(wc + "\\Data.bin").GetTextKind(), 3);

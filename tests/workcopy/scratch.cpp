@@ -22,7 +22,9 @@ template <class Condition> bool WaitFor(Condition done) {
 
 // Under /tmp through Wine's Z: drive, so that a test can also reach the tree
 // with Linux programs (to make symbolic links, for instance).
-std::string ScratchRoot() { return ToWindowsPath("/tmp"); }
+std::string ScratchRoot() {
+    return ToWindowsPath("/tmp");
+}
 
 } // namespace
 

@@ -53,8 +53,8 @@ bool BuildWorkingCopy(const std::string& root, std::vector<CCVSPath>* files) {
             char fileName[32];
             std::snprintf(fileName, sizeof fileName, "File%03d.cpp", f);
             std::string path = folder + "\\" + fileName;
-            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
             if (h == INVALID_HANDLE_VALUE)
                 return false;
             DWORD written;
@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     if (providerAgain < providerPerFile)
         providerPerFile = providerAgain;
 
-    std::printf("files: %zu  listed %d  unmodified %d  writable %d  archive %d\n", files.size(), provider.listed,
-                provider.unmodified, provider.writable, provider.archive);
+    std::printf("files: %zu  listed %d  unmodified %d  writable %d  archive %d\n", files.size(),
+                provider.listed, provider.unmodified, provider.writable, provider.archive);
     std::printf("cold cache, first pass:        %8.2f us per file\n", coldPerFile * 1e6);
     std::printf("warm cache, provider questions: %8.2f us per file\n", providerPerFile * 1e6);
     std::printf("bare system calls:              %8.2f us per file\n", systemPerFile * 1e6);
@@ -175,13 +175,32 @@ int main(int argc, char** argv) {
         const char* name;
         Answers (*loop)(const std::vector<CCVSPath>&);
     } parts[] = {
-        {"IsListed", [](const std::vector<CCVSPath>& f) { return AskOne(f, [](const CCVSPath& p) { return p.IsListed(); }); }},
-        {"IsUnmodified", [](const std::vector<CCVSPath>& f) { return AskOne(f, [](const CCVSPath& p) { return p.IsUnmodified(); }); }},
-        {"IsWritable", [](const std::vector<CCVSPath>& f) { return AskOne(f, [](const CCVSPath& p) { return p.IsWritable(); }); }},
-        {"GetFileAttributesA", [](const std::vector<CCVSPath>& f) { return AskOne(f, [](const CCVSPath& p) { return GetFileAttributesA(p.GetText()) != INVALID_FILE_ATTRIBUTES; }); }},
-        {"Entries file time", [](const std::vector<CCVSPath>& f) { return AskOne(f, [](const CCVSPath& p) {
-            WIN32_FILE_ATTRIBUTE_DATA d;
-            return GetFileAttributesExA((p.GetDirectory() + "\\CVS\\Entries").c_str(), GetFileExInfoStandard, &d) != 0; }); }},
+        {"IsListed",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) { return p.IsListed(); });
+         }},
+        {"IsUnmodified",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) { return p.IsUnmodified(); });
+         }},
+        {"IsWritable",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) { return p.IsWritable(); });
+         }},
+        {"GetFileAttributesA",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) {
+                 return GetFileAttributesA(p.GetText()) != INVALID_FILE_ATTRIBUTES;
+             });
+         }},
+        {"Entries file time",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) {
+                 WIN32_FILE_ATTRIBUTE_DATA d;
+                 return GetFileAttributesExA((p.GetDirectory() + "\\CVS\\Entries").c_str(),
+                                             GetFileExInfoStandard, &d) != 0;
+             });
+         }},
     };
     std::printf("breakdown, each alone:\n");
     for (const Part& part : parts) {
