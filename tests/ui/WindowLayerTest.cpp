@@ -73,6 +73,32 @@ private:
 
 class WindowLayerTest : public UiTest {};
 
+// Without the fixture: the guards of this test are the only ones.
+TEST(ModuleStateGuard, ActivatesTheLibraryManifestForItsLifeAndNests)
+{
+    SetResourceModule(GetModuleHandleA(nullptr));
+    auto current = [] {
+        HANDLE context = nullptr;
+        GetCurrentActCtx(&context);
+        if (context)
+            ReleaseActCtx(context);
+        return context;
+    };
+    HANDLE outside = current();
+    {
+        CModuleStateGuard guard;
+        HANDLE inside = current();
+        EXPECT_NE(nullptr, inside);
+        EXPECT_NE(outside, inside);
+        {
+            CModuleStateGuard nested;
+            EXPECT_EQ(inside, current());
+        }
+        EXPECT_EQ(inside, current());
+    }
+    EXPECT_EQ(outside, current());
+}
+
 TEST_F(WindowLayerTest, StringsComeWholeFromTheLibraryModule) {
     EXPECT_EQ("Start %s", LoadResString(IDS_TEST_SHORT));
     std::string expected;
