@@ -162,12 +162,12 @@ CCVSPath CCVSPath::GetParent() const {
 CCVSPath CCVSPath::GetFolder() const {
     if (IsDirectory())
         return *this;
-    // PathRemoveFileSpecA keeps the root's backslash (C:\a.c gives C:\).
+    // PathRemoveFileSpecA keeps a root's backslash (C:\a.c gives C:\, \a.c gives \).
     std::size_t sep = LastSeparator(m_text);
     if (sep == std::string::npos)
         return CCVSPath();
-    if (sep == 2 && m_text[1] == ':')
-        return FromNormalisedText(m_text.substr(0, 3));
+    if (sep == 0 || (sep == 2 && m_text[1] == ':'))
+        return FromNormalisedText(m_text.substr(0, sep + 1));
     return FromNormalisedText(m_text.substr(0, sep));
 }
 

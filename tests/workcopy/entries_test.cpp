@@ -57,6 +57,15 @@ TEST_F(EntriesTest, ListedFileWithItsFieldsAndTime) {
     EXPECT_TRUE(file.IsUnmodified());
 }
 
+TEST_F(EntriesTest, EntriesPathIsBesideTheFileOrInsideTheFolder) {
+    MakeWorkingCopy(kEntries);
+    EXPECT_EQ(CCVSPath(dir / "WC\\main.cpp").GetEntriesPath().GetString(), dir / "wc\\CVS\\Entries");
+    EXPECT_EQ(CCVSPath(dir / "WC").GetEntriesPath().GetString(), dir / "wc\\CVS\\Entries");
+    EXPECT_EQ(CCVSPath(dir / "wc\\SUB").GetEntriesPath().GetString(), dir / "wc\\sub\\CVS\\Entries");
+    EXPECT_TRUE(CCVSPath(dir / "wc").IsCvsDirectory());
+    EXPECT_FALSE(CCVSPath(dir / "wc\\sub").IsCvsDirectory());
+}
+
 TEST_F(EntriesTest, NamesMatchWithoutRegardToLetterCase) {
     MakeWorkingCopy(kEntries);
     CCVSPath upper(dir / "wc\\MAIN.CPP");

@@ -88,6 +88,8 @@ TEST_F(PathTest, TakesApartAndBuilds) {
     CCVSPath folder(dir / "Projects");
     EXPECT_EQ(folder.GetFolder().GetString(), folder.GetString());
     EXPECT_EQ(CCVSPath::FromNormalisedText("Q:\\a.c").GetFolder().GetString(), "Q:\\");
+    EXPECT_EQ(CCVSPath::FromNormalisedText("\\a.c").GetFolder().GetString(), "\\");
+    EXPECT_EQ(CCVSPath::FromNormalisedText("a.c").GetFolder().GetString(), "");
 
     CCVSPath built(dir.Path());
     built.Append("PROJECTS").Append("app\\main.cpp");
