@@ -1,0 +1,175 @@
+#include "engine/CVSGlue.h"
+
+#include "engine/CVSStringMap.h"
+
+#include <shlwapi.h>
+
+namespace {
+// Shared by every glue of the process.
+HMODULE g_library = nullptr;
+
+const char kCaption[] = "Pendra CVS SCC";
+const char kLibraryName[] = "cvs2ntlib.dll";
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The folder of the module that holds this code: orvik.dll in the product.
+std::string OwnModuleFolder() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&OwnModuleFolder), &self);
+    char path[MAX_PATH + 1] = {0};
+    DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    return FolderOf(path);
+}
+
+std::string ReadMachineText(const char* key, const char* name) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return std::string();
+    char value[MAX_PATH + 1] = {0};
+    DWORD size = MAX_PATH, type = 0;
+    LONG rc = RegQueryValueExA(handle, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(handle);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::string();
+    value[MAX_PATH] = '\0';
+    return value;
+}
+
+std::string SystemMessage(DWORD code) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string message = text ? text : "";
+    if (text)
+        LocalFree(text);
+    return message;
+}
+} // namespace
+
+CCVSGlue::~CCVSGlue() {
+    if (g_library) {
+        FreeLibrary(g_library);
+        g_library = nullptr;
+    }
+    m_main = nullptr;
+    m_setConsoleOut = m_setConsoleErr = m_setConsoleExit = m_setGetEnv = nullptr;
+}
+
+void CCVSGlue::SetExePath(const std::string& path) {
+    m_exePath = path.size() < MAX_PATH ? path : std::string();
+}
+
+std::string CCVSGlue::LibraryPath() {
+    std::string folder = FolderOf(ReadMachineText("SOFTWARE\\Pendra\\ORVIK", "SccServerPath"));
+    if (folder.empty())
+        folder = OwnModuleFolder();
+    return folder.empty() ? std::string() : folder + "\\" + kLibraryName;
+}
+
+bool CCVSGlue::Bind() {
+    if (!g_library) {
+        std::string path = LibraryPath();
+        // A full path only: a bare name would let any folder of the search order plant a library.
+        g_library = path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!g_library) {
+            DWORD code = path.empty() ? ERROR_MOD_NOT_FOUND : GetLastError();
+            char text[1024];
+            snprintf(text, sizeof(text), "%s failed with error %d: %s", "LoadLibrary", static_cast<int>(code),
+                     SystemMessage(code).c_str());
+            MessageBoxA(nullptr, text, "Error", MB_OK);
+            return false;
+        }
+    }
+    auto entry = [](const char* name) { return reinterpret_cast<void*>(GetProcAddress(g_library, name)); };
+    m_abort = reinterpret_cast<dllglue_abort_fn>(entry("dllglue_abort"));
+    m_main = reinterpret_cast<dllglue_main_fn>(entry("dllglue_main"));
+    m_setConsoleOut = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleout"));
+    m_setConsoleErr = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleerr"));
+    m_setConsoleExit = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleexit"));
+    m_setGetEnv = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setgetenv"));
+    if (!m_main || !m_setConsoleOut || !m_setConsoleErr || !m_setConsoleExit || !m_setGetEnv) {
+        MessageBoxA(nullptr, "cvs2ntlib.dll is not a usable CVS client library.", kCaption, MB_OK);
+        return false;
+    }
+    m_setConsoleOut(reinterpret_cast<void*>(&CCVSGlue::ConsoleOut));
+    m_setConsoleErr(reinterpret_cast<void*>(&CCVSGlue::ConsoleErr));
+    m_setConsoleExit(reinterpret_cast<void*>(&CCVSGlue::ConsoleExit));
+    m_setGetEnv(reinterpret_cast<void*>(&CCVSGlue::GetEnv));
+    return true;
+}
+
+bool CCVSGlue::ResolveProgramPath(std::string& path) const {
+    if (!m_exePath.empty()) {
+        path = m_exePath;
+        return true;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        MessageBoxA(nullptr, "cvs.exe path could not be resolved.", kCaption, MB_OK);
+        return false;
+    }
+    RegCloseKey(key);
+    path = ReadMachineText("SOFTWARE\\CVS\\Pserver", "InstallPath") + "cvs.exe";
+    return true;
+}
+
+bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table) {
+    if (!Bind())
+        return false;
+    CCVSStringMap* remembered = m_table;
+    if (table)
+        m_table = table;
+    std::string program;
+    bool ok = false;
+    if (ResolveProgramPath(program)) {
+        if (program.size() >= MAX_PATH || !PathFileExistsA(program.c_str()))
+            MessageBoxA(nullptr, "cvs.exe not found", kCaption, MB_OK);
+        else
+            ok = m_main(program.c_str(), argc, argv, this) == 0;
+    }
+    m_table = remembered;
+    return ok;
+}
+
+void CCVSGlue::Abort() {
+    if (m_abort)
+        m_abort();
+}
+
+int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int, void* userData) {
+    auto* glue = static_cast<CCVSGlue*>(userData);
+    if (glue && glue->m_target && text)
+        glue->m_target->OnConsoleText(text, 0);
+    return 0;
+}
+
+int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int, void* userData) {
+    auto* glue = static_cast<CCVSGlue*>(userData);
+    if (glue && glue->m_target && text)
+        glue->m_target->OnConsoleText(text, 1);
+    return 0;
+}
+
+int DLLGLUE_CALL CCVSGlue::ConsoleExit(int) { return 0; }
+
+const char* DLLGLUE_CALL CCVSGlue::GetEnv(const char* name, void* userData) {
+    auto* glue = static_cast<CCVSGlue*>(userData);
+    return glue && name ? glue->AnswerLookup(name) : nullptr;
+}
+
+const char* CCVSGlue::AnswerLookup(const char* name) {
+    if (!m_table)
+        return nullptr;
+    if (std::string(name) == "CVSLIB_YESNO" && m_target)
+        m_target->OnYesNoRequest(); // the controller asks the user and stores the answer
+    const char* value = m_table->Lookup(name);
+    // An empty text and an absent name both read as unset; the process environment is never consulted.
+    return *value ? value : nullptr;
+}

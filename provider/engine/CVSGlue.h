@@ -1,0 +1,57 @@
+// CVSGlue.h - CCVSGlue: one context's binding to the CVS client library cvs2ntlib.dll.
+// The library is loaded once per process, by the first command, and unloaded when a
+// context goes away.
+#pragma once
+
+#include "engine/CVSCallBacks.h"
+
+#include <cvs2ntlib.h>
+
+#include <windows.h>
+
+#include <string>
+
+class CCVSStringMap;
+
+class CCVSGlue {
+public:
+    CCVSGlue() = default;
+    ~CCVSGlue();
+    CCVSGlue(const CCVSGlue&) = delete;
+    CCVSGlue& operator=(const CCVSGlue&) = delete;
+
+    void SetCallBack(CCVSConnectCallBack* target) { m_target = target; }
+    CCVSConnectCallBack* GetCallBack() const { return m_target; }
+    // An override of the cvs.exe location (at most 259 characters; longer is refused).
+    void SetExePath(const std::string& path);
+
+    // Loads the library when needed and registers the hooks; false when it cannot be loaded.
+    bool Bind();
+    // Runs one command with `table` answering the environment lookups.
+    bool Execute(int argc, char** argv, CCVSStringMap* table);
+    void Abort();
+
+    // The library's file: SccServerPath's folder from the registry when set, otherwise
+    // the folder of the provider library itself. Never a bare name for the search order.
+    static std::string LibraryPath();
+
+    // The hooks the library calls (C calling convention).
+    static int DLLGLUE_CALL ConsoleOut(const char* text, int length, void* userData);
+    static int DLLGLUE_CALL ConsoleErr(const char* text, int length, void* userData);
+    static int DLLGLUE_CALL ConsoleExit(int code);
+    static const char* DLLGLUE_CALL GetEnv(const char* name, void* userData);
+
+private:
+    bool ResolveProgramPath(std::string& path) const;
+    const char* AnswerLookup(const char* name);
+
+    std::string m_exePath;
+    CCVSConnectCallBack* m_target = nullptr;
+    CCVSStringMap* m_table = nullptr;
+    dllglue_abort_fn m_abort = nullptr;
+    dllglue_main_fn m_main = nullptr;
+    dllglue_sethook_fn m_setConsoleOut = nullptr;
+    dllglue_sethook_fn m_setConsoleErr = nullptr;
+    dllglue_sethook_fn m_setConsoleExit = nullptr;
+    dllglue_sethook_fn m_setGetEnv = nullptr;
+};

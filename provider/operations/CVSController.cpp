@@ -1,0 +1,122 @@
+#include "operations/CVSController.h"
+
+#include "engine/CVSArgs.h"
+#include "engine/CVSContext.h"
+#include "engine/RunText.h"
+#include "ui/DlgPassword.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+CCVSController::CCVSController(CCVSContext* context) : m_context(context), m_previous(nullptr) {
+    m_lastError[0] = '\0';
+    if (m_context) {
+        m_previous = m_context->GetController();
+        m_context->SetController(this);
+    }
+}
+
+CCVSController::~CCVSController() {
+    if (!m_context)
+        return;
+    // A controller started inside another one's request on this thread hands the
+    // attachment back; the outermost one clears it.
+    m_context->SetController(m_previous);
+    m_context->ShowStatus(false);
+}
+
+void CCVSController::Progress(const std::string& text) {
+    m_context->SetActivity(text);
+    m_context->SendText(text.c_str(), 1);
+}
+
+void CCVSController::SetError(const std::string& text) {
+    if (m_context)
+        m_context->SendText(text.c_str(), 1);
+    size_t length = text.size() < kLastErrorSize - 1 ? text.size() : kLastErrorSize - 1;
+    std::memcpy(m_lastError, text.data(), length);
+    m_lastError[length] = '\0';
+}
+
+bool CCVSController::Login(const std::string& cvsroot, bool temporaryRoot) {
+    Progress("Logging in ...");
+    CDlgPassword dialog(GetDesktopWindow());
+    dialog.m_cvsRoot = cvsroot;
+    dialog.m_password = m_context->GetEnvironment().Lookup("CVS_GETPASS");
+    if (dialog.DoModal() != IDOK) {
+        SetError(std::string());
+        return false;
+    }
+    CCVSArgs args;
+    args.Add("-d");
+    args.Add(dialog.m_cvsRoot);
+    args.Add("login");
+    m_context->SetPassword(dialog.m_password);
+
+    const std::string rememberedRoot = m_context->GetCvsRoot();
+    std::string folder = ".";
+    if (temporaryRoot) {
+        m_context->SetCvsRoot(dialog.m_cvsRoot);
+        char temp[MAX_PATH + 1] = {0};
+        GetTempPathA(MAX_PATH, temp);
+        folder = temp;
+    }
+    bool ok = m_context->RunIn(folder, args);
+    if (temporaryRoot)
+        m_context->SetCvsRoot(rememberedRoot);
+    if (ok && m_context->GetErrorText().find("Error connecting") != std::string::npos)
+        return false;
+    return ok;
+}
+
+bool CCVSController::Logout() {
+    Progress("Logging out ...");
+    CCVSArgs args;
+    args.Add("logout");
+    return m_context->RunIn(m_context->GetLocalPath(), args);
+}
+
+void CCVSController::PromptPassword() {
+    CDlgPassword dialog(m_context->GetParentWindow());
+    dialog.m_cvsRoot = m_context->GetCvsRoot();
+    if (dialog.DoModal() == IDOK)
+        m_context->SetPassword(dialog.m_password);
+}
+
+std::string CCVSController::QuestionFromOutput(const std::string& output) {
+    std::string question;
+    size_t start = 0;
+    while (start <= output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.compare(0, 13, "Enter: Yes/No") != 0 && line.compare(0, 9, "Question:") != 0)
+            question += line + "\n";
+        start = end + 1;
+    }
+    return question;
+}
+
+void CCVSController::AskYesNo() {
+    std::string question = QuestionFromOutput(m_context->GetOutput());
+    m_context->ClearOutput();
+    int answer = MessageBoxA(m_context->GetParentWindow(), question.c_str(), "CVS Alert", MB_ICONQUESTION | MB_YESNO);
+    m_context->GetEnvironment().Set("CVSLIB_YESNO", answer == IDYES ? "yes" : "no");
+}
+
+bool CCVSController::CompareFile(const std::string& path, const std::string& /*revision*/, std::string& output) {
+    Progress("Comparing file ...");
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    CCVSArgs args;
+    args.Add("diff");
+    args.Add(FileNameOf(path));
+    m_context->SetQuiet(true);
+    m_context->RunIn(path, args);
+    m_context->SetQuiet(false);
+    output = m_context->GetOutput();
+    // cvs reports differences as a failed run: only error text means failure.
+    return m_context->GetErrorText().empty();
+}
