@@ -175,8 +175,19 @@ void Client::connect() {
     host_.set_active_stream(stream_.get());
     writer_.set_stream(stream_.get());
     reader_.set_stream(stream_.get());
-    if (root_.method == CvsRoot::Method::Pserver) authenticate(false);
-    handshake();
+    if (root_.method == CvsRoot::Method::Pserver) {
+        authenticate(false);
+        handshake();
+        return;
+    }
+    // A server program that could not start shows up as a pipe that breaks here.
+    try {
+        handshake();
+    } catch (const Aborted&) {
+        throw;
+    } catch (const CvsError& e) {
+        throw CvsError("Error connecting to " + where + ": " + e.what());
+    }
 }
 
 void Client::verify_login(const std::string& password) {
@@ -487,11 +498,16 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
     if (repo_dir != ".")
         for (const std::string& p : split(repo_dir, '/'))
             if (!p.empty()) repo_parts.push_back(p);
+    if (known_dirs_.count(local_dir)) return;
     std::string current;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string parent = current;
         current = path_join(current, parts[i]);
-        if (is_cvs_dir(current)) continue;
+        if (known_dirs_.count(current)) continue;
+        if (is_cvs_dir(current)) {
+            known_dirs_.insert(current);
+            continue;
+        }
         // The repository of a level above the named folder drops as many trailing
         // components as there are levels below it.
         size_t below = parts.size() - 1 - i;
@@ -515,6 +531,7 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
                 if (e.is_dir && e.name == d.name) listed = true;
             if (!listed) pe.set(d);
         }
+        known_dirs_.insert(current);
     }
 }
 
@@ -632,7 +649,7 @@ void Client::keep_local_work(const std::string& local, const std::string& name, 
         copied_aside_.clear();
         return;
     }
-    if (sent_unchanged_.count(path)) return;
+    if (sent_unchanged_.count(path) || !sys::stat(path).exists) return;
     std::string old;
     if (!sys::read_file(path, old) || old == replacement) return;
     auto sent = sent_modified_.find(path);
@@ -669,16 +686,17 @@ void Client::apply_file_update(const Response& r) {
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
     keep_local_work(local, name, data);
     sys::write_file_atomic(path, data, writable, executable, mtime);
+    int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
 
     Entry e = *entry;
     if (r.name == "Merged") {
         bool conflict = !entry->timestamp.empty() && entry->timestamp[0] == '+';
         e.timestamp = "Result of merge";
-        if (conflict) e.timestamp += "+" + format_entries_time(sys::stat(path).mtime);
+        if (conflict) e.timestamp += "+" + format_entries_time(written);
     } else {
-        e.timestamp = format_entries_time(sys::stat(path).mtime);
+        e.timestamp = format_entries_time(written);
     }
-    note_stamp(sys::stat(path).mtime);
+    note_stamp(written);
     entries(local).set(e);
 }
 

@@ -112,6 +112,7 @@ private:
     std::map<std::string, std::string> sent_modified_;  // path -> revision sent as Modified
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;  // the file a Copy-file just saved
+    std::set<std::string> known_dirs_;  // local folders known to have CVS/ (a cache)
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;
     std::string mt_line_;

@@ -26,8 +26,10 @@ struct FileInfo {
 
 FileInfo stat(const std::string& path);
 bool read_file(const std::string& path, std::string& out);
-// Writes to a temporary name in the same folder, then renames over path, so a
-// reader never sees partial content. mtime < 0 leaves the time of writing.
+// Replaces an existing file by writing a temporary name in the same folder and
+// renaming it over path, so the old content stays whole until the new one is;
+// a new file is written in place (nothing can be lost, and a create and a rename
+// cost twice a create on Windows). mtime < 0 leaves the time of writing.
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime);
 void make_dirs(const std::string& path);

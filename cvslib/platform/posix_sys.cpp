@@ -138,7 +138,15 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
                        int64_t mtime) {
     std::string dir = path_dir(path);
     std::string temp = path_join(dir, ".#cvstmp." + std::to_string(::getpid()) + "." + path_name(path));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // A new file is written in place; O_EXCL makes sure it really is new.
+    bool fresh = ::access(path.c_str(), F_OK) != 0;
+    const std::string& target = fresh ? path : temp;
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC), 0600);
+    if (fd < 0 && fresh && errno == EEXIST) {
+        fresh = false;
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
+    const std::string& written = fresh ? path : temp;
     if (fd < 0) throw CvsError("cannot write " + path + ": " + errno_text());
     size_t done = 0;
     while (done < data.size()) {
@@ -147,7 +155,7 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
             if (errno == EINTR) continue;
             std::string why = errno_text();
             ::close(fd);
-            ::unlink(temp.c_str());
+            ::unlink(written.c_str());
             throw CvsError("cannot write " + path + ": " + why);
         }
         done += static_cast<size_t>(put);
@@ -157,15 +165,16 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
     ::umask(mask);
     ::fchmod(fd, mode & ~(mask & 0022));
     if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
+        ::unlink(written.c_str());
         throw CvsError("cannot write " + path + ": " + errno_text());
     }
     if (mtime >= 0) {
         struct timeval tv[2];
         tv[0].tv_sec = tv[1].tv_sec = static_cast<time_t>(mtime);
         tv[0].tv_usec = tv[1].tv_usec = 0;
-        ::utimes(temp.c_str(), tv);
+        ::utimes(written.c_str(), tv);
     }
+    if (fresh) return;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         std::string why = errno_text();
         ::unlink(temp.c_str());

@@ -246,6 +246,32 @@ bool read_file(const std::string& path, std::string& out) {
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime) {
     (void)executable;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            size_t done = 0;
+            bool ok = true;
+            while (ok && done < data.size()) {
+                DWORD chunk = data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
+                DWORD put = 0;
+                ok = WriteFile(h, data.data() + done, chunk, &put, nullptr) != 0;
+                done += put;
+            }
+            if (ok && mtime >= 0) {
+                FILETIME ft = filetime_from_unix(mtime);
+                SetFileTime(h, nullptr, &ft, &ft);
+            }
+            std::string why = ok ? std::string() : last_error();
+            CloseHandle(h);
+            if (!ok) {
+                DeleteFileA(path.c_str());
+                throw CvsError("cannot write " + path + ": " + why);
+            }
+            if (!writable) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            return;
+        }
+        // Someone made it meanwhile: replace it the careful way.
+    }
     std::string temp = path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
                                                      std::to_string(GetCurrentThreadId()) + "." + path_name(path));
     HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
