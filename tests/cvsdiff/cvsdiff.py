@@ -326,7 +326,7 @@ def abort_mid_checkout(s):
             break
 
 
-@scenario(kind="lib")
+@scenario(kind="lib", unixlf=True)
 def cross_acceptance(s):
     ref = harness.ReferenceClient(s.fixture)
     env_lf = {"CVSUSEUNIXLF": "1"}
@@ -429,7 +429,7 @@ def add_and_remove(s):
     checkout(s)
     s.write("new.txt", "new file\n")
     s.cvs("add", "-m", "a description", "new.txt")
-    s.write("img.bin", "\x00\x89PNG\r\n\x1a\n", mode="w")
+    s.write("img.bin", "\x00\x89PNG\r\n\x1a\n", binary=True)
     s.cvs("add", "-kb", "img.bin")
     os.makedirs(os.path.join(s.wc, "newdir"))
     s.cvs("add", "newdir")
@@ -448,8 +448,9 @@ def edit_and_editors(s):
     r = s.cvs("editors", "a.txt")
     s.check("alice" in r.out and "bob" in r.out, "editors does not list both users: %r" % r)
     # exclusive edit: the library's -x, the reference client's -c
-    s.cvs("edit", "-x" if s.is_library else "-c", "a.txt")
-    s.cvs("edit", "-x" if s.is_library else "-c", "b.txt")
+    # (what a refusal prints is each client's own)
+    s.cvs("edit", "-x" if s.is_library else "-c", "a.txt", compare_out=False)
+    s.cvs("edit", "-x" if s.is_library else "-c", "b.txt", compare_out=False)
     s.cvs("unedit", "a.txt")
     s.cvs("editors")
 
@@ -490,42 +491,36 @@ def admin_message(s):
 
 @scenario(kind="lib", seed=None)
 def import_into_working_copy(s):
-    folder = s.path("project")
-    os.makedirs(os.path.join(folder, "src"))
-    for rel, text in {"main.c": "int main(void) { return 0; }\n", "src/util.c": "/* util */\n",
-                      "readme.txt": "read me\n"}.items():
-        with open(os.path.join(folder, rel), "w") as f:
-            f.write(text)
+    files = {"main.c": "int main(void) { return 0; }\n", "src/util.c": "/* util */\n", "readme.txt": "read me\n"}
+    # "-I *" is one argument: option -I with the pattern " *", which ignores nothing real.
     for vendor in ("Pendra_Vendor", ""):
         module = s.module + ("_empty_vendor" if not vendor else "")
+        folder = s.path("project" + ("_empty_vendor" if not vendor else ""))
+        os.makedirs(os.path.join(folder, "src"))
+        for rel, text in files.items():
+            with open(os.path.join(folder, rel), "w") as f:
+                f.write(text)
         r = s.client.run(["-d", s.root, "import", "-C", "-I *", "-m", "imported", "--", module, vendor],
                          folder, s.home)
         s.check(r.ok, "import -C with vendor tag %r failed: %r" % (vendor, r))
         repo = os.path.join(s.fixture.repo, module)
-        for rel in ("main.c,v", "readme.txt,v", "src/util.c,v"):
-            s.check(os.path.exists(os.path.join(repo, rel)), "import did not store %s in %s" % (rel, module))
-        if vendor:
-            s.check(os.path.isdir(os.path.join(folder, "CVS")), "import -C did not make a working copy")
-            s.check((read_text(os.path.join(folder, "CVS", "Repository")) or "").strip() == module,
-                    "the working copy's Repository is not the module")
-            entries = read_text(os.path.join(folder, "CVS", "Entries")) or ""
-            s.check("/main.c/" in entries and "/readme.txt/" in entries and "D/src" in entries,
-                    "the working copy's Entries lack the imported files: %r" % entries)
-            r = harness.ReferenceClient(s.fixture).run(["-n", "-q", "update"], folder, s.home,
-                                                        env={"CVSUSEUNIXLF": "1"})
-            s.check(r.ok and not any(l[:2] in ("M ", "? ", "A ", "C ") for l in r.out.splitlines()
-                                     if not l.startswith("? ") or "CVS" not in l),
-                    "reference client does not accept the imported working copy: %r" % r)
-            with open(os.path.join(folder, "added.c"), "w") as f:
-                f.write("/* added after import */\n")
-            r = s.client.run(["add", "added.c"], folder, s.home)
-            s.check(r.ok, "add after import failed: %r" % r)
-            r = s.client.run(["commit", "-m", "first change", "added.c"], folder, s.home)
-            s.check(r.ok, "commit after import failed: %r" % r)
-            s.check(os.path.exists(os.path.join(repo, "added.c,v")), "the added file is not in the repository")
-        else:
-            # The folder already is a working copy now; import into a fresh copy instead.
-            pass
+        for rel in files:
+            s.check(os.path.exists(os.path.join(repo, rel + ",v")), "import did not store %s in %s" % (rel, module))
+        s.check(os.path.isdir(os.path.join(folder, "CVS")), "import -C did not make a working copy")
+        s.check((read_text(os.path.join(folder, "CVS", "Repository")) or "").strip() == module,
+                "the working copy's Repository is not the module")
+        entries = read_text(os.path.join(folder, "CVS", "Entries")) or ""
+        s.check("/main.c/" in entries and "/readme.txt/" in entries and "D/src" in entries,
+                "the working copy's Entries lack the imported files: %r" % entries)
+        r = harness.ReferenceClient(s.fixture).run(["-n", "-q", "update"], folder, s.home)
+        s.check(r.ok and r.out.strip() == "", "reference client does not accept the imported working copy: %r" % r)
+        with open(os.path.join(folder, "added.c"), "w") as f:
+            f.write("/* added after import */\n")
+        r = s.client.run(["add", "added.c"], folder, s.home)
+        s.check(r.ok, "add after import failed: %r" % r)
+        r = s.client.run(["commit", "-m", "first change", "added.c"], folder, s.home)
+        s.check(r.ok, "commit after import failed: %r" % r)
+        s.check(os.path.exists(os.path.join(repo, "added.c,v")), "the added file is not in the repository")
 
 
 @scenario(kind="lib")
@@ -697,6 +692,7 @@ def main():
                 built = []
                 for side_name, client in sides:
                     side = Side(side_name, client, fx, name.replace("-", "_"), WORK)
+                    side.crlf = side.crlf and not sc["unixlf"]
                     if sc["seed"]:
                         seeder.seed(sc["seed"], side.module)
                     if name != "login-logout":

@@ -161,6 +161,7 @@ class Side:
         self.root = fixture.pserver_root("alice")
         self.steps = []
         self.problems = []
+        self.crlf = client.kind == "lib"  # text files of a Windows working copy
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.home)
 
@@ -188,13 +189,17 @@ class Side:
         return condition
 
     # files ----------------------------------------------------------------
-    def write(self, rel, text, mode="w"):
+    def write(self, rel, text, binary=False):
+        """Changes a working file as a user of this side would (CR LF on Windows)."""
         p = os.path.join(self.wc, rel)
         os.makedirs(os.path.dirname(p), exist_ok=True)
         if os.path.exists(p):
             os.chmod(p, 0o644)
-        with open(p, mode) as f:
-            f.write(text)
+        data = text.encode("latin-1")
+        if self.crlf and not binary:
+            data = data.replace(b"\n", b"\r\n")
+        with open(p, "wb") as f:
+            f.write(data)
 
     def read(self, rel):
         with open(os.path.join(self.wc, rel), "rb") as f:
@@ -218,7 +223,11 @@ def normalise(text, side):
     for pat in _DATE_PATTERNS:
         t = pat.sub("DATE", t)
     t = re.sub(r"commitid: \w+;", "commitid: ID;", t)
-    t = re.sub(r"(?m)^(\S+\t\S+)\tDATE.*$", r"\1\tDATE", t)  # editors lines: host and folder
+    # "P" (patched) and "U" (whole file) name the same result; which one a client
+    # gets depends only on whether it asked for patches.
+    t = re.sub(r"(?m)^P ", "U ", t)
+    # editors lines: file, user, date, host, folder; the folder is the client's own
+    t = re.sub(r"(?m)^([^\t\n]*\t[^\t\n]+\tDATE\t[^\t\n]*)\t.*$", r"\1\tFOLDER", t)
     return t
 
 
@@ -367,15 +376,40 @@ def _read(p):
         return f.read()
 
 
+def effective_entries(admin_dir):
+    """Entries with Entries.Log applied, as a client reading the folder sees them.
+
+    The reference client leaves Entries.Log beside Entries after a checkout; the
+    library folds it in. Either way the effective list is what must agree. The
+    lone "D" line (all subfolders are listed) changes no entry and is left out."""
+    lines = []
+    p = os.path.join(admin_dir, "Entries")
+    if os.path.exists(p):
+        lines = _read(p).decode("latin-1").replace("\r\n", "\n").splitlines()
+    p = os.path.join(admin_dir, "Entries.Log")
+    if os.path.exists(p):
+        for l in _read(p).decode("latin-1").replace("\r\n", "\n").splitlines():
+            if l.startswith("A "):
+                lines.append(l[2:])
+            elif l.startswith("R ") and l[2:] in lines:
+                lines.remove(l[2:])
+    return [l for l in lines if l != "D"]
+
+
 def admin_view(side, wc, rel, data):
     name = os.path.basename(rel)
     text = data.decode("latin-1").replace("\r\n", "\n")
-    if name in ("Entries", "Entries.Log"):
-        return _entries_lines(text, side.module)
+    if name == "Entries":
+        return _entries_lines("\n".join(effective_entries(os.path.join(wc, os.path.dirname(rel)))),
+                              side.module)
+    if name == "Entries.Log":
+        return None
     if name == "Notify":
         # type and file, and the watches asked for; time, host and folder are local
         return [(l.split("\t")[0], l.split("\t")[-1]) for l in text.splitlines()]
-    if name in ("Repository", "Root", "Tag", "Baserev", "Entries.Static", "Template"):
+    if name == "Baserev":
+        return sorted(l for l in text.splitlines() if l)
+    if name in ("Repository", "Root", "Tag", "Entries.Static", "Template"):
         return text.replace(side.module, "MODULE")
     return text
 
@@ -393,7 +427,9 @@ def working_copy(side, top):
             data = _read(p)
             parts = rel.split(os.sep)
             if "CVS" in parts[:-1] and "Base" not in parts:
-                view[rel] = admin_view(side, top, rel, data)
+                v = admin_view(side, top, rel, data)
+                if v is not None:
+                    view[rel] = v
             else:
                 view[rel] = _keyword_dates(data.replace(b"\r\n", b"\n"))
                 view["writable:" + rel] = bool(os.stat(p).st_mode & 0o200)
@@ -410,7 +446,7 @@ def entries_time_matches(top):
         if os.path.basename(dirpath) != "CVS" or "Entries" not in filenames:
             continue
         wdir = os.path.dirname(dirpath)
-        for line in _read(os.path.join(dirpath, "Entries")).decode("latin-1").splitlines():
+        for line in effective_entries(dirpath):
             f = line.rstrip("\r").split("/")
             if not line.startswith("/") or len(f) < 6 or not ASCTIME.match(f[3]):
                 continue
@@ -427,7 +463,7 @@ def line_ending_problems(top):
         if os.path.basename(dirpath) != "CVS" or "Entries" not in filenames:
             continue
         wdir = os.path.dirname(dirpath)
-        for line in _read(os.path.join(dirpath, "Entries")).decode("latin-1").splitlines():
+        for line in effective_entries(dirpath):
             f = line.rstrip("\r").split("/")
             if not line.startswith("/") or len(f) < 6:
                 continue
