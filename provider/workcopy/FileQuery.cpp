@@ -40,11 +40,14 @@ namespace {
 // replaced this very moment refuses to open for a short while; the answer
 // would then be "no entries" for a file that has them, so wait for it a little.
 HANDLE OpenForReading(const std::string& path) {
-    for (int attempt = 0;; ++attempt) {
+    const ULONGLONG kPatienceMs = 100;
+    ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    for (;;) {
         HANDLE h =
             CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 20)
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+            GetTickCount64() > deadline)
             return h;
         Sleep(1);
     }

@@ -235,7 +235,7 @@ TEST_F(EntriesTest, ConcurrentReadersWhileTheFileChanges) {
     std::atomic<int> wrongAnswers{0};
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
-        readers.emplace_back([&] {
+        readers.emplace_back([&, t] {
             CCVSPath file(dir / "wc\\Main.cpp");
             while (!stop) {
                 std::string revision = file.GetEntryRevision();
@@ -250,8 +250,15 @@ TEST_F(EntriesTest, ConcurrentReadersWhileTheFileChanges) {
         std::string text = "/Main.cpp/1." + std::to_string(i) + "/x//\n/Other.c/1.1/x//\n";
         std::string temp = entries + ".tmp";
         WriteBytes(temp, text);
-        // Replace as cvs does: the new file is moved over the old one.
-        MoveFileExA(temp.c_str(), entries.c_str(), MOVEFILE_REPLACE_EXISTING);
+        // Replace as cvs does: the new file is moved over the old one (which
+        // the system may refuse for a moment while a reader has it open).
+        bool moved = false;
+        for (int attempt = 0; attempt < 1000 && !moved; ++attempt) {
+            moved = MoveFileExA(temp.c_str(), entries.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            if (!moved)
+                Sleep(1);
+        }
+        EXPECT_TRUE(moved) << "version " << i;
     }
     stop = true;
     for (auto& r : readers)
