@@ -204,6 +204,8 @@ int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::s
     return finish(ok);
 }
 
+std::vector<std::string> expand_files(Client& c, const std::vector<std::string>& names, bool recursive);
+
 // ---------------------------------------------------------------- commit
 int cmd_commit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "cflnRm:F:r:", "commit");
@@ -213,15 +215,18 @@ int cmd_commit(Run& run, const Args& args) {
     }
     if (o.has('c')) {
         // Every changed file must be under an edit of ours (a CVS/Base copy).
-        for (const std::string& name : o.rest) {
+        Client local(run.host, run.global, "commit", run.program);
+        bool missing = false;
+        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
             std::string dir = path_dir(name), file = path_name(name);
-            EntriesFile e;
-            e.load(dir.empty() ? "." : dir);
-            const Entry* entry = e.find(file);
-            if (!entry || entry->is_added() || entry->is_removed()) continue;
-            if (!sys::stat(path_join(path_join(dir, "CVS/Base"), file)).exists)
-                throw CvsError("Valid edit does not exist for " + name);
+            const Entry* entry = local.entries(dir).find(file);
+            if (!entry || entry->is_added() || entry->is_removed() || local.is_unchanged(name, *entry)) continue;
+            if (!sys::stat(path_join(path_join(dir, "CVS/Base"), file)).exists) {
+                run.host.err("cvs commit: Valid edit does not exist for " + name + "\n");
+                missing = true;
+            }
         }
+        if (missing) throw CvsError("correct above errors first!");
     }
     auto c = run.open();
     c->argument("-m");
