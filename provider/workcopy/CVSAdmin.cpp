@@ -198,7 +198,7 @@ bool CCVSPath::CreateCvsAdmin(const std::string& root, const std::string& reposi
     admin.Append("CVS");
     if (!admin.EnsureDirectory())
         return false;
-    if (!WriteFileReplacing(JoinPath(admin.m_text, "Root"), root + "\r\n"))
+    if (!WriteFileReplacing(JoinPath(admin.m_text, "Root"), RootWithoutPassword(root) + "\r\n"))
         return false;
     if (!WriteFileReplacing(JoinPath(admin.m_text, "Repository"), repository + "\r\n"))
         return false;

@@ -157,6 +157,9 @@ TEST_F(AdminTest, CreateCvsAdminWritesTheLayout) {
     EXPECT_TRUE(fresh.IsCvsDirectory());
     EXPECT_EQ(fresh.GetCvsRoot(), ":pserver:me@host:/cvs");
     EXPECT_EQ(fresh.GetRepository(), "mod/fresh");
+    // A password in the root never reaches the file.
+    ASSERT_TRUE(fresh.CreateCvsAdmin(":pserver:me:secret@host:/cvs", "mod/fresh"));
+    EXPECT_EQ(ReadBytes(dir / "fresh\\CVS\\Root"), ":pserver:me@host:/cvs\r\n");
     // No temporary file is left behind.
     EXPECT_FALSE(CCVSPath(dir / "fresh\\CVS\\Root.new").Exists());
 }

@@ -148,6 +148,28 @@ TEST(ProjectRepositoryTest, JoinsConvertsAndStrips) {
     EXPECT_FALSE(JoinProjectRepository(std::string(994, 'r'), "\\abcde", 1000, &result));
 }
 
+TEST(RootTest, PasswordIsNeverStored) {
+    struct Case {
+        const char* root;
+        const char* stored;
+    } cases[] = {
+        {":pserver:me:secret@host:/cvs", ":pserver:me@host:/cvs"},
+        {":pserver:me:se@cr:et@host:2401/cvs", ":pserver:me@host:2401/cvs"},
+        {":pserver;port=2401:me:secret@host:/cvs", ":pserver;port=2401:me@host:/cvs"},
+        {":pserver:me@host:/cvs", ":pserver:me@host:/cvs"},
+        {":ext:me@host:/var/cvs", ":ext:me@host:/var/cvs"},
+        {"me:secret@host:/cvs", "me@host:/cvs"},
+        {":local:/var/cvs", ":local:/var/cvs"},
+        {"/var/cvs", "/var/cvs"},
+        {":pserver:host:/path@odd", ":pserver:host:/path@odd"},
+        {":pserver:me:pa/ss@host:/cvs", ":pserver:me@host:/cvs"},
+        {":broken", ":broken"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RootWithoutPassword(c.root), c.stored) << c.root;
+}
+
 TEST(TextKindTest, SampleClassification) {
     struct Case {
         std::string bytes;

@@ -1,9 +1,10 @@
 // CCVSPath on real files: normalisation, taking apart, questions and changes.
+// windows.h first on purpose: CVSPath.h must hold up after its DeleteFile macro.
+#include <windows.h>
+
 #include "scratch.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/PathText.h"
-
-#include <windows.h>
 
 #include <gtest/gtest.h>
 
