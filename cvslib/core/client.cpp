@@ -60,8 +60,9 @@ std::string strip_slash(std::string s) {
 
 Client::Client(Host& host, const GlobalOptions& options, const std::string& command, const std::string& program)
     : host_(host), options_(options), command_(command), program_(program) {
-    root_text_ = options.root_text;
-    root_ = parse_cvsroot(root_text_);
+    root_ = parse_cvsroot(options.root_text);
+    // The working copy never keeps a password that was written into the CVSROOT.
+    root_text_ = strip_password(options.root_text);
     auto unix_lf = host_.env("CVSUSEUNIXLF");
     crlf_ = sys::native_crlf() && !(unix_lf && *unix_lf == "1");
 }

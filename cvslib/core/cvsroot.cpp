@@ -148,6 +148,18 @@ CvsRoot parse_cvsroot(const std::string& text) {
     return root;
 }
 
+std::string strip_password(const std::string& text) {
+    if (text.empty() || text[0] != ':') return text;
+    size_t method_end = text.find(':', 1);
+    if (method_end == std::string::npos) return text;
+    size_t slash = text.find('/', method_end + 1);
+    size_t at = text.rfind('@', slash);
+    if (at == std::string::npos || at < method_end) return text;
+    size_t colon = text.find(':', method_end + 1);
+    if (colon == std::string::npos || colon > at) return text;
+    return text.substr(0, colon) + text.substr(at);
+}
+
 namespace {
 
 // Splits a .cvspass line into its root and scrambled password.

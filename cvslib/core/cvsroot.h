@@ -26,6 +26,9 @@ struct CvsRoot {
 
 // Throws CvsError with a clear message on an invalid root.
 CvsRoot parse_cvsroot(const std::string& text);
+// The CVSROOT text without a password written into it ("user:secret@host"),
+// the form that may be stored in CVS/Root or shown.
+std::string strip_password(const std::string& text);
 
 std::string scramble(const std::string& password);
 // Undoes scramble; false for a text that is not in the "A" form.

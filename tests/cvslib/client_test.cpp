@@ -155,6 +155,16 @@ TEST(Authentication, RejectionPointsToLoginAndNeverShowsThePassword) {
     EXPECT_EQ(host.sent.find("s3cr3t-pw"), std::string::npos);
 }
 
+TEST(Authentication, PasswordWrittenIntoTheRootIsUsedButNeverStored) {
+    ScratchDir dir;
+    TestHost host;
+    host.scripts = {server_greeting() + "Module-expansion mod\nok\n" +
+                    "Created mod/\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n2\nx\nok\n"};
+    ASSERT_EQ(run(host, {"-d", ":pserver:alice:pw0rd@127.0.0.1:/repo", "co", "mod"}), 0) << host.err_text;
+    EXPECT_NE(host.sent.find("\nalice\n" + cvs::scramble("pw0rd") + "\n"), std::string::npos);
+    EXPECT_EQ(read_text("mod/CVS/Root"), ":pserver:alice@127.0.0.1:/repo\n");
+}
+
 TEST(Login, StoresTheScrambledPasswordOnlyAfterTheServerAcceptsIt) {
     ScratchDir dir;
     TestHost host;

@@ -50,6 +50,10 @@ TEST(CvsRoot, ParsesEveryMethodTheProviderUses) {
     EXPECT_EQ(with_pass.password, "s3cret");
     EXPECT_EQ(with_pass.display().find("s3cret"), std::string::npos);
 
+    EXPECT_EQ(cvs::strip_password(":pserver:bob:s3cret@host:/repo"), ":pserver:bob@host:/repo");
+    EXPECT_EQ(cvs::strip_password(":pserver:bob@host:2401/repo"), ":pserver:bob@host:2401/repo");
+    EXPECT_EQ(cvs::strip_password(":pserver:bob:p@ss@host:/re@po"), ":pserver:bob@host:/re@po");
+
     auto ext = cvs::parse_cvsroot(":ext:carol@host:/repo");
     EXPECT_EQ(ext.method, cvs::CvsRoot::Method::Ext);
     EXPECT_EQ(cvs::parse_cvsroot("carol@host:/repo").method, cvs::CvsRoot::Method::Ext);
