@@ -661,6 +661,7 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--self-check", action="store_true")
     ap.add_argument("--only", default="")
+    ap.add_argument("--verbose", action="store_true", help="print every command with its status and time")
     opts = ap.parse_args()
     WORK = os.path.abspath(opts.work)
     shutil.rmtree(WORK, ignore_errors=True)
@@ -704,6 +705,10 @@ def main():
                 else:
                     problems = list(built[0].problems)
                 problems += secret_leaks(built[-1])
+                if opts.verbose:
+                    for side in built:
+                        for args, r, _ in side.steps:
+                            print("  [%s %5.2fs rc=%s] cvs %s" % (side.name, r.elapsed, r.rc, " ".join(args)))
             except Exception:
                 problems = ["harness error:\n" + traceback.format_exc()]
             if problems:
