@@ -27,11 +27,12 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
+# The server first, kept up between test programs (exits at once if one runs already).
+/usr/lib/wine/wineserver -p || true
 /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
 # No window manager runs under Xvfb: unmanaged windows spare every hidden or destroyed
 # window Wine's two-second wait for one.
 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-/usr/lib/wine/wineserver -p    # keep the server up between test programs
 
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/native -j "$jobs"
