@@ -117,9 +117,10 @@ template <class Question> Answers AskOne(const std::vector<CCVSPath>& files, Que
     return a;
 }
 
-template <class Loop> double BestPerFile(const std::vector<CCVSPath>& files, Loop loop, Answers* answers) {
+template <class Loop>
+double BestPerFile(const std::vector<CCVSPath>& files, Loop loop, Answers* answers, int rounds = kRounds) {
     double best = 1e30;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         double start = Seconds();
         *answers = loop(files);
         double elapsed = Seconds() - start;
@@ -156,13 +157,16 @@ int main(int argc, char** argv) {
     Answers cold = AskProvider(files);
     double coldPerFile = (Seconds() - coldStart) / static_cast<double>(files.size());
 
+    // Alternate the two loops, best of each: other work on the machine then
+    // weighs on both alike.
     Answers provider, system;
-    // Alternate the two loops so that neither profits alone from a warm system.
-    double providerPerFile = BestPerFile(files, AskProvider, &provider);
-    double systemPerFile = BestPerFile(files, AskSystem, &system);
-    double providerAgain = BestPerFile(files, AskProvider, &provider);
-    if (providerAgain < providerPerFile)
-        providerPerFile = providerAgain;
+    double providerPerFile = 1e30, systemPerFile = 1e30;
+    for (int r = 0; r < kRounds; ++r) {
+        double p = BestPerFile(files, AskProvider, &provider, 1);
+        double s = BestPerFile(files, AskSystem, &system, 1);
+        providerPerFile = p < providerPerFile ? p : providerPerFile;
+        systemPerFile = s < systemPerFile ? s : systemPerFile;
+    }
 
     std::printf("files: %zu  listed %d  unmodified %d  writable %d  archive %d\n", files.size(),
                 provider.listed, provider.unmodified, provider.writable, provider.archive);
