@@ -43,34 +43,42 @@ bool StoredName(const std::string& text, std::string* name) {
     return true;
 }
 
-// Rebuilds text with each component in its stored letter case, the first two
-// characters (a drive name) as given.
-std::string CaseOfExistingPath(const std::string& text) {
-    if (text.size() <= 2)
-        return text;
-    std::string name;
-    if (!StoredName(text, &name))
-        return text;
+std::string CaseOfExistingPath(const std::string& text);
+
+// The folders of text in their stored letter case, then name. A drive name at
+// the start ("C:") is kept as the caller wrote it.
+std::string RebuildWithName(const std::string& text, const std::string& name) {
     std::size_t sep = LastSeparator(text);
-    if (sep == std::string::npos)
-        return name; // a relative single name
+    if (sep == std::string::npos) // relative to the current folder (of a drive)
+        return text.size() > 2 && text[1] == ':' ? text.substr(0, 2) + name : name;
     std::string head = text.substr(0, sep);
     if (sep >= 2)
         head = CaseOfExistingPath(head);
     return head + '\\' + name;
 }
 
+// Each component in its stored letter case; a text the file system does not
+// find is kept as it is.
+std::string CaseOfExistingPath(const std::string& text) {
+    if (text.size() <= 2)
+        return text;
+    std::string name;
+    return StoredName(text, &name) ? RebuildWithName(text, name) : text;
+}
+
 // Only the existing directories above a missing name are corrected.
 std::string CaseOfPossiblyMissingPath(const std::string& text) {
     std::string name;
     if (StoredName(text, &name))
-        return CaseOfExistingPath(text);
+        return RebuildWithName(text, name);
     std::size_t sep = LastSeparator(text);
     if (sep == std::string::npos || sep < 1)
         return text;
     return CaseOfExistingPath(text.substr(0, sep)) + '\\' + text.substr(sep + 1);
 }
 
+// An existing path comes out the same whether it is taken for a folder or
+// for a possibly missing file, so no attribute query is needed to choose.
 std::string Normalise(std::string text) {
     if (text.empty())
         return text;
@@ -80,12 +88,7 @@ std::string Normalise(std::string text) {
         return text;
     if (IsPathSeparator(text.back()))
         text.pop_back();
-    if (text.empty())
-        return text;
-    DWORD attributes = Attributes(text);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return CaseOfExistingPath(text);
-    return CaseOfPossiblyMissingPath(text);
+    return text.empty() ? text : CaseOfPossiblyMissingPath(text);
 }
 
 CCVSPath FromSystemDirectory(DWORD (*query)(DWORD, char*)) {

@@ -241,6 +241,9 @@ TEST_F(PathTest, CurrentAndTemporaryDirectories) {
     EXPECT_EQ(CCVSPath::GetCurrentDirectoryPath().GetString(), dir / "Projects\\App");
     EXPECT_TRUE(CCVSPath(dir / "Projects").SetAsCurrentDirectory());
     EXPECT_EQ(CCVSPath::GetCurrentDirectoryPath().GetString(), dir / "Projects");
+    // Relative to the drive's current folder: the drive name stays in front.
+    std::string driveRelative = std::string(1, drive) + ":APP\\main.CPP";
+    EXPECT_EQ(CCVSPath(driveRelative).GetString(), std::string(1, drive) + ":App\\Main.cpp");
     before.SetAsCurrentDirectory();
 
     CCVSPath temp = CCVSPath::GetTempDirectoryPath();

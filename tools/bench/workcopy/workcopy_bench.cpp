@@ -187,6 +187,10 @@ int main(int argc, char** argv) {
          [](const std::vector<CCVSPath>& f) {
              return AskOne(f, [](const CCVSPath& p) { return p.IsUnmodified(); });
          }},
+        {"normalise (construct)",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) { return !CCVSPath(p.GetString()).IsEmpty(); });
+         }},
         {"IsWritable",
          [](const std::vector<CCVSPath>& f) {
              return AskOne(f, [](const CCVSPath& p) { return p.IsWritable(); });
