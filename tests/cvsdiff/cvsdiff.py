@@ -16,6 +16,7 @@ import argparse
 import os
 import shutil
 import sys
+import tempfile
 import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -670,7 +671,18 @@ def main():
     only = [n for n in opts.only.split(",") if n]
 
     passed = failed = skipped = 0
-    with Fixture(os.path.join(WORK, "server")) as fx:
+    # The server runs as an unprivileged user, who must reach the repository: a
+    # build tree inside a private home folder would not do, so it lives in /tmp.
+    server_dir = tempfile.mkdtemp(prefix="pendra-cvsdiff-")
+    try:
+        return run_scenarios(opts, only, server_dir)
+    finally:
+        shutil.rmtree(server_dir, ignore_errors=True)
+
+
+def run_scenarios(opts, only, server_dir):
+    passed = failed = skipped = 0
+    with Fixture(server_dir) as fx:
         refclient = harness.ReferenceClient(fx)
         libclient = refclient if opts.self_check else harness.LibraryClient(fx, opts.host, opts.dll, opts.rsh)
         seeder = Seeder(fx, refclient, WORK)

@@ -18,6 +18,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -61,7 +62,16 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     os.chmod(work, 0o755)
-    with Fixture(os.path.join(work, "server")) as fx:
+    # /tmp, not the work folder: the server's unprivileged user must reach it.
+    server_dir = tempfile.mkdtemp(prefix="pendra-cvsbench-")
+    try:
+        return run(opts, work, server_dir)
+    finally:
+        shutil.rmtree(server_dir, ignore_errors=True)
+
+
+def run(opts, work, server_dir):
+    with Fixture(server_dir) as fx:
         ref = harness.ReferenceClient(fx)
         lib = harness.LibraryClient(fx, os.path.abspath(opts.host), os.path.abspath(opts.dll), None)
         home = os.path.join(work, "home")
