@@ -55,7 +55,7 @@ bool CCVSPath::FindEntryLine(int field, std::string* value) const {
     if (m_text.empty())
         return false;
     std::string line;
-    if (!GetEntries(EntriesFileText(IsDirectory()))->FindLine(GetFileName(), &line))
+    if (!GetEntries(FromNormalisedText(EntriesFileText(IsDirectory())))->FindLine(GetFileName(), &line))
         return false;
     if (value)
         *value = EntryField(line, field);
@@ -91,7 +91,8 @@ bool CCVSPath::IsUnmodified() const {
     bool isDirectory = exists ? facts.IsDirectory() : IsDirectory();
     std::string fileTime = exists && !isDirectory ? FormatWriteTime(facts.writeTime) : std::string();
     std::string line, timestamp;
-    if (!m_text.empty() && GetEntries(EntriesFileText(isDirectory))->FindLine(GetFileName(), &line))
+    if (!m_text.empty() &&
+        GetEntries(FromNormalisedText(EntriesFileText(isDirectory)))->FindLine(GetFileName(), &line))
         timestamp = EntryField(line, kEntryTimestamp);
     return TimestampMatches(timestamp, fileTime);
 }

@@ -65,10 +65,7 @@ bool CCVSEntries::HasLine(const std::string& name) const {
 }
 
 CCVSEntriesPtr GetEntries(const CCVSPath& entriesPath) {
-    return GetEntries(entriesPath.GetString());
-}
-
-CCVSEntriesPtr GetEntries(const std::string& entriesPathText) {
+    const std::string& entriesPathText = entriesPath.GetString();
     FileFacts facts;
     bool present = QueryFile(entriesPathText, &facts) && !facts.IsDirectory();
     EntriesCache& cache = Cache();
@@ -87,9 +84,8 @@ CCVSEntriesPtr GetEntries(const std::string& entriesPathText) {
         std::string contents;
         if (!ReadFileStart(entriesPathText, kMaxEntriesBytes, true, &contents))
             return NoEntries();
-        auto entries = std::make_shared<const CCVSEntries>(CCVSPath::FromNormalisedText(entriesPathText),
-                                                           FormatWriteTime(facts.writeTime), StampOf(facts),
-                                                           ParseEntries(contents));
+        auto entries = std::make_shared<const CCVSEntries>(entriesPath, FormatWriteTime(facts.writeTime),
+                                                           StampOf(facts), ParseEntries(contents));
         cache.files.emplace(entriesPathText, entries);
         return entries;
     } catch (const std::bad_alloc&) {

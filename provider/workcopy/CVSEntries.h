@@ -56,5 +56,4 @@ using CCVSEntriesPtr = std::shared_ptr<const CCVSEntries>;
 // which is not cached (a file that cannot be opened now may open at the next
 // refresh with the same time).
 CCVSEntriesPtr GetEntries(const CCVSPath& entriesPath);
-CCVSEntriesPtr GetEntries(const std::string& entriesPathText);
 void ClearEntriesCache();
