@@ -35,8 +35,8 @@ std::string FormatWriteTime(std::uint64_t writeTime) {
 
 namespace {
 
-// Opens for reading with every kind of sharing, so that reading never stops
-// cvs from rewriting or replacing the file meanwhile. A file that is being
+// Opens for reading with every kind of sharing, so that the read denies cvs
+// no access it asks for while it rewrites the file. A file that is being
 // replaced this very moment refuses to open for a short while; the answer
 // would then be "no entries" for a file that has them, so wait for it a little.
 HANDLE OpenForReading(const std::string& path) {
