@@ -43,6 +43,41 @@ bool StoredName(const std::string& text, std::string* name) {
     return true;
 }
 
+// The whole path in its stored letter case from one query, where the system
+// can give it: the final path of an open handle names every component as
+// stored. It is taken only when it is the same text ignoring letter case
+// (drive name, separators and all): a link, a short 8.3 name, a substituted
+// or network drive, or a doubled separator makes it differ, and then the
+// component-by-component rule answers instead. Same result, fewer queries.
+bool WholePathCase(const std::string& text, std::string* result) {
+    if (text.size() <= 3 || text[1] != ':' || !IsPathSeparator(text[2]) || !FitsSystemPath(text) ||
+        HasWildcard(text))
+        return false;
+    // No access asked, so no sharing conflict with whoever has the file open.
+    HANDLE h = CreateFileA(text.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[MAX_PATH + 8];
+    DWORD length =
+        GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (length == 0 || length >= sizeof buffer)
+        return false;
+    std::string final(buffer, length);
+    static const char kLocalPrefix[] = "\\\\?\\";
+    if (final.compare(0, sizeof kLocalPrefix - 1, kLocalPrefix) == 0)
+        final.erase(0, sizeof kLocalPrefix - 1);
+    std::string asked = text;
+    for (char& c : asked)
+        if (c == '/')
+            c = '\\';
+    if (!EqualNoCase(final, asked))
+        return false;
+    *result = text.substr(0, 2) + final.substr(2);
+    return true;
+}
+
 std::string CaseOfExistingPath(const std::string& text);
 
 // The folders of text in their stored letter case, then name. A drive name at
@@ -62,13 +97,17 @@ std::string RebuildWithName(const std::string& text, const std::string& name) {
 std::string CaseOfExistingPath(const std::string& text) {
     if (text.size() <= 2)
         return text;
-    std::string name;
+    std::string whole, name;
+    if (WholePathCase(text, &whole))
+        return whole;
     return StoredName(text, &name) ? RebuildWithName(text, name) : text;
 }
 
 // Only the existing directories above a missing name are corrected.
 std::string CaseOfPossiblyMissingPath(const std::string& text) {
-    std::string name;
+    std::string whole, name;
+    if (WholePathCase(text, &whole))
+        return whole;
     if (StoredName(text, &name))
         return RebuildWithName(text, name);
     std::size_t sep = LastSeparator(text);

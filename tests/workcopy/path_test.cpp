@@ -64,6 +64,16 @@ TEST_F(PathTest, NormalisesToOnDiskCaseKeepingTheDriveLetter) {
     EXPECT_EQ(assigned.GetString(), stored + "\\Projects");
 }
 
+TEST_F(PathTest, ALinkKeepsItsOwnNameWhenNormalised) {
+    ASSERT_TRUE(MakeLinuxSymlink(dir / "Projects", dir / "Linked"));
+    std::string shouted = Shouted(dir.Path(), drive);
+    EXPECT_EQ(CCVSPath(shouted + "\\LINKED\\app\\main.CPP").GetString(), stored + "\\Linked\\App\\Main.cpp");
+    EXPECT_EQ(CCVSPath(shouted + "\\LINKED").GetString(), stored + "\\Linked");
+    // Above a doubled separator the file system finds no entry ("...\\PROJECTS\\"
+    // names none), so that part stays as written.
+    EXPECT_EQ(CCVSPath(shouted + "\\PROJECTS\\\\app").GetString(), shouted + "\\PROJECTS\\\\App");
+}
+
 TEST_F(PathTest, TakesApartAndBuilds) {
     struct Case {
         const char* text;
