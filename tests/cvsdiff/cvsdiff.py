@@ -14,6 +14,7 @@ do (server-side extensions, aborts, hostile roots) with direct checks.
 """
 import argparse
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -483,9 +484,11 @@ def watches(s):
 @scenario()
 def admin_message(s):
     checkout(s)
-    s.cvs("admin", "-m", "1.1:a better message", "a.txt")
-    s.cvs("admin", "-m", "1.2:second: with colon", "a.txt")
-    s.cvs("log", "a.txt")
+    for rev_text in ("1.1:a better message", "1.2:second: with colon"):
+        r = s.cvs("admin", "-m", rev_text, "a.txt")
+        s.check(r.ok, "admin -m %s failed: %r" % (rev_text, r))
+    r = s.cvs("log", "a.txt")
+    s.check("a better message" in r.out and "second: with colon" in r.out, "log does not show the new messages")
 
 
 # == issue 5: library-only checks =================================================
@@ -595,8 +598,16 @@ def ls_extensions(s):
 
 # == driver ======================================================================
 
+# Differences that the library still shows, each with its reason. A problem whose
+# text matches one is printed as KNOWN and does not fail the run; anything else
+# does. Remove an entry as soon as the library is fixed (the run prints which
+# entries matched nothing).
+KNOWN_GAPS = [
+]
+
 WORK = None
 PASSWORD_TEXTS = []
+KNOWN_SEEN = set()
 
 
 def compare_sides(sc, ref, lib, fx):
@@ -681,7 +692,7 @@ def main():
 
 
 def run_scenarios(opts, only, server_dir):
-    passed = failed = skipped = 0
+    passed = failed = skipped = with_gaps = 0
     with Fixture(server_dir) as fx:
         refclient = harness.ReferenceClient(fx)
         libclient = refclient if opts.self_check else harness.LibraryClient(fx, opts.host, opts.dll, opts.rsh)
@@ -723,15 +734,30 @@ def run_scenarios(opts, only, server_dir):
                             print("  [%s %5.2fs rc=%s] cvs %s" % (side.name, r.elapsed, r.rc, " ".join(args)))
             except Exception:
                 problems = ["harness error:\n" + traceback.format_exc()]
-            if problems:
+            known = [(p, reason) for p in problems for reason, pat in KNOWN_GAPS if re.search(pat, p)]
+            real = [p for p in problems if p not in [k for k, _ in known]]
+            for _, reason in known:
+                KNOWN_SEEN.add(reason)
+            if real:
                 failed += 1
                 print("FAIL %s" % name)
-                for p in problems:
+                for p in real:
                     print("    " + p)
-            else:
+            if known:
+                print("KNOWN %s" % name)
+                for p, reason in known:
+                    print("    [%s]\n    %s" % (reason, p))
+            if not real:
                 passed += 1
-                print("PASS %s" % name)
+                with_gaps += bool(known)
+                if not known:
+                    print("PASS %s" % name)
             sys.stdout.flush()
+    for reason, _ in KNOWN_GAPS:
+        if reason not in KNOWN_SEEN and not only:
+            print("note: known gap no longer seen, remove it: %s" % reason)
+    if with_gaps:
+        print("%d of the passed scenarios pass only with known gaps (see KNOWN above)" % with_gaps)
     print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
     return 1 if failed else 0
 
