@@ -43,21 +43,6 @@ bool StoredName(const std::string& text, std::string* name) {
     return true;
 }
 
-// The system opens a device, not a file, for a last component such as "NUL",
-// "COM1" or "LPT1.txt"; normalising a name must never open a port.
-bool NamesDevice(const std::string& text) {
-    std::string base = LowerText(PathFileNamePart(text));
-    base = base.substr(0, base.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    for (const char* device : kDevices)
-        if (base == device)
-            return true;
-    bool numbered = base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0);
-    return numbered && base[3] >= '0' && base[3] <= '9';
-}
-
 // The whole path in its stored letter case from one query, where the system
 // can give it: the final path of an open handle names every component as
 // stored. It is taken only when it is the same text ignoring letter case

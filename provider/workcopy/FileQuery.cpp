@@ -1,6 +1,7 @@
 #include "workcopy/FileQuery.h"
 
 #include "workcopy/AdminText.h"
+#include "workcopy/PathText.h"
 
 #include <windows.h>
 
@@ -10,6 +11,19 @@ namespace workcopy {
 
 bool FitsSystemPath(const std::string& path) {
     return !path.empty() && path.size() < MAX_PATH;
+}
+
+bool NamesDevice(const std::string& text) {
+    std::string base = LowerText(PathFileNamePart(text));
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    for (const char* device : kDevices)
+        if (base == device)
+            return true;
+    bool numbered = base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0);
+    return numbered && base[3] >= '0' && base[3] <= '9';
 }
 
 bool QueryFile(const std::string& path, FileFacts* facts) {
@@ -56,7 +70,7 @@ HANDLE OpenForReading(const std::string& path) {
 } // namespace
 
 bool ReadFileStart(const std::string& path, std::size_t limit, bool textMode, std::string* contents) {
-    if (!FitsSystemPath(path))
+    if (!FitsSystemPath(path) || NamesDevice(path))
         return false;
     HANDLE h = OpenForReading(path);
     if (h == INVALID_HANDLE_VALUE)

@@ -197,6 +197,9 @@ TEST_F(PathTest, ClassifiesTextKinds) {
         EXPECT_EQ(CCVSPath(dir / c.name).GetTextKind(), c.kind) << c.name;
     }
     EXPECT_EQ(CCVSPath(dir / "Projects").GetTextKind(), 0);
+    // A device name is never opened (reading a console or port could wait forever).
+    EXPECT_EQ(CCVSPath(dir / "con.txt").GetTextKind(), 0);
+    EXPECT_EQ(CCVSPath(dir / "AUX").GetTextKind(), 0);
     EXPECT_EQ(CCVSPath(dir / "missing.txt").GetTextKind(), 0);
 }
 
