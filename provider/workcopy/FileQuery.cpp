@@ -13,19 +13,6 @@ bool FitsSystemPath(const std::string& path) {
     return !path.empty() && path.size() < MAX_PATH;
 }
 
-bool NamesDevice(const std::string& text) {
-    std::string base = LowerText(PathFileNamePart(text));
-    base = base.substr(0, base.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
-    for (const char* device : kDevices)
-        if (base == device)
-            return true;
-    bool numbered = base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0);
-    return numbered && base[3] >= '0' && base[3] <= '9';
-}
-
 bool QueryFile(const std::string& path, FileFacts* facts) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!FitsSystemPath(path) || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))

@@ -1,7 +1,6 @@
 #pragma once
 // Thin file-system helpers shared by the path and the Entries cache.
 //   FitsSystemPath         refuses texts the narrow file functions cannot take
-//   NamesDevice            "NUL", "COM1" ... which open devices, not files
 //   FileFacts, QueryFile   attributes, write time and size in one system call
 //   FormatWriteTime        a UTC write time as the Entries time text
 //   ReadFileStart          the first bytes of a file (all of it up to a limit)
@@ -17,11 +16,6 @@ namespace workcopy {
 // are refused before any call: some implementations cut them to MAX_PATH and
 // would act on another, shorter path.
 bool FitsSystemPath(const std::string& path);
-
-// Whether the system takes this path for a device rather than a file: a last
-// component such as "NUL", "COM1" or "LPT1.txt". Opening one may open a port
-// or wait forever on a console, so the file functions here refuse them.
-bool NamesDevice(const std::string& path);
 
 struct FileFacts {
     std::uint32_t attributes = 0;

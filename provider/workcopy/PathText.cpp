@@ -26,6 +26,19 @@ std::string JoinPath(const std::string& head, const std::string& tail) {
     return head + '\\' + tail;
 }
 
+bool NamesDevice(const std::string& text) {
+    std::string base = LowerText(PathFileNamePart(text));
+    base = base.substr(0, base.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    for (const char* device : kDevices)
+        if (base == device)
+            return true;
+    bool numbered = base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0);
+    return numbered && base[3] >= '0' && base[3] <= '9';
+}
+
 std::string LowerText(std::string text) {
     for (char& c : text)
         c = LowerChar(c);

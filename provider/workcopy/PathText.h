@@ -3,6 +3,7 @@
 //   IsPathSeparator, LastSeparator   "/" and "\" both separate components
 //   PathFileNamePart, PathDirectoryPart
 //   JoinPath                         one backslash between two texts
+//   NamesDevice                      "NUL", "COM1" ... open devices, not files
 //   LowerText, UpperText             byte-wise case mapping of the C locale
 //   CompareNoCase, EqualNoCase, LessNoCase
 //
@@ -30,6 +31,11 @@ std::string PathDirectoryPart(const std::string& text);
 // head + "\" + tail, without doubling a separator that head already ends with.
 // An empty head gives tail alone.
 std::string JoinPath(const std::string& head, const std::string& tail);
+
+// Whether the system takes this path for a device rather than a file: a last
+// component such as "NUL", "COM1" or "LPT1.txt". Opening one may open a port
+// or wait forever on a console, so the file functions refuse them.
+bool NamesDevice(const std::string& path);
 
 // A fixed ASCII table rather than the current locale: the map of the Entries
 // cache is ordered by this, and an order that changed with the host's

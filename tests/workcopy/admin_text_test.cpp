@@ -209,4 +209,8 @@ TEST(PathTextTest, PartsJoinsAndCase) {
     EXPECT_TRUE(EqualNoCase("AbC", "aBc"));
     EXPECT_FALSE(EqualNoCase("AbC", "aBcd"));
     EXPECT_EQ(UpperText("a\xE9z"), "A\xE9Z");
+    for (const char* device : {"C:\\x\\NUL", "C:\\x\\con.txt", "aux", "C:/x/COM1.c", "lpt9 .log", "C:\\Prn"})
+        EXPECT_TRUE(NamesDevice(device)) << device;
+    for (const char* file : {"C:\\x\\null", "C:\\NUL\\x.c", "com10", "COM", "lptx", "C:\\x\\connect.c", ""})
+        EXPECT_FALSE(NamesDevice(file)) << file;
 }
