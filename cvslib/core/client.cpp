@@ -428,6 +428,16 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         return;
     }
     bool binary = e ? e->is_binary() : false;
+    if (save_modified_aside && e && !e->is_added()) {
+        // update -C replaces local edits; cvs first keeps them as .#name.revision.
+        std::string raw;
+        if (sys::read_file(path, raw)) {
+            std::string backup = ".#" + name + "." + e->version;
+            sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
+            host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
+            saved_aside_.insert(path);
+        }
+    }
     std::string data = read_working_file(path, binary);
     send_line("Modified " + name);
     send_line(mode_text(info));
@@ -646,6 +656,7 @@ void Client::apply(const Response& r) {
 // local edits of "update -C". A Copy-file just before has already done that.
 void Client::keep_local_work(const std::string& local, const std::string& name, const std::string& replacement) {
     std::string path = path_join(local, name);
+    if (trust_replacements || saved_aside_.count(path)) return;
     if (copied_aside_ == path) {
         copied_aside_.clear();
         return;
@@ -727,15 +738,7 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
-        // A check-in ends an edit: the pristine copy and its revision go.
-        if (sys::remove_file(path_join(path_join(dir, "CVS/Base"), name))) {
-            std::string text, out;
-            if (sys::read_file(admin_path(dir, "Baserev"), text)) {
-                for (const std::string& line : split(text, '\n'))
-                    if (!line.empty() && !starts_with(line, "B" + name + "/")) out += line + "\n";
-                write_admin_file(dir, "Baserev", out);
-            }
-        }
+        // The edit (CVS/Base, CVS/Baserev) stays until unedit, as with cvs.
     }
     entries(local).set(e);
 }

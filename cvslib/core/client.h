@@ -78,6 +78,8 @@ public:
     bool print_files = false;                 // update -p, checkout -p
     bool capture_output = false;              // collect M text instead of printing it
     bool leave_working_copy = false;          // ls: the listing never touches local files
+    bool save_modified_aside = false;         // update -C: copy local edits aside first
+    bool trust_replacements = false;          // commit: the server saw every sent file
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -112,6 +114,7 @@ private:
     std::map<std::string, std::string> sent_modified_;  // path -> revision sent as Modified
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;  // the file a Copy-file just saved
+    std::set<std::string> saved_aside_;  // files already copied aside by update -C
     std::set<std::string> known_dirs_;  // local folders known to have CVS/ (a cache)
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;

@@ -66,6 +66,7 @@ struct Run {
     GlobalOptions global;
     std::string program;
     std::string command;  // canonical name
+    bool root_given = false;  // -d on the command line
 
     std::unique_ptr<Client> open() {
         auto client = std::make_unique<Client>(host, global, command, program);
@@ -142,6 +143,7 @@ int cmd_update(Run& run, const Args& args) {
     Options o = parse_options(args, 0, spec, "update");
     auto c = run.open();
     c->print_files = o.has('p');
+    c->save_modified_aside = o.has('C') && !o.has('p');
     send_options(*c, o, spec, "IWRu");
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
@@ -156,9 +158,23 @@ int cmd_update(Run& run, const Args& args) {
 }
 
 // ---------------------------------------------------------------- ls
-int cmd_ls(Run& run, const Args& args) {
+// In a working folder, "ls" names paths below that folder, as cvs does. A path
+// equal to the folder's own repository, any path when -d names the repository,
+// and every path outside a working copy are repository paths from the root:
+// those are listed with the server's "rlist", which also fails for a module that
+// does not exist (the provider's module test relies on that).
+int cmd_ls(Run& run, const Args& args, bool root_given) {
     Options o = parse_options(args, 0, "delRPqr:D:", "ls");
     if (o.has('q')) run.global.quiet = true;
+    bool in_working_copy = is_cvs_dir(".");
+    bool from_root = !in_working_copy || root_given;
+    if (in_working_copy && !from_root && o.rest.size() == 1) {
+        std::string own = read_admin_line(".", "Repository");
+        std::string asked = o.rest[0];
+        while (!asked.empty() && asked.back() == '/') asked.pop_back();
+        from_root = !own.empty() && asked == own;
+    }
+    if (from_root) run.global.quiet = true;  // no "Listing module" chatter
     auto c = run.open();
     c->leave_working_copy = true;
     // -e and -l cannot go together to the server; the Entries form wins because
@@ -169,16 +185,15 @@ int cmd_ls(Run& run, const Args& args) {
         if (opt == 'r' || opt == 'D') c->argument(value);
     }
     c->argument("--");
-    // Named paths are repository paths from the root wherever the command runs
-    // (the provider lists modules and tests folders that way); with none, the
-    // working folder's own repository is listed.
-    if (o.rest.empty() && is_cvs_dir(".")) {
-        c->send_directory("");
-    } else {
-        c->send_cwd_as_root();
+    bool ok;
+    if (from_root) {
         for (const std::string& p : o.rest) c->argument(p);
+        ok = c->run("rlist");
+    } else {
+        c->send_directory("");
+        for (const std::string& p : o.rest) c->argument(p);
+        ok = c->run(c->supports("list") ? "list" : "ls");
     }
-    bool ok = c->run(c->supports("list") ? "list" : "ls");
     c->close();
     return finish(ok);
 }
@@ -238,6 +253,7 @@ int cmd_commit(Run& run, const Args& args) {
         c->argument(o.value('r'));
     }
     c->argument("--");
+    c->trust_replacements = true;
     c->send_files(o.rest, !o.has('l'), SendMode::Contents, o.has('f'));
     bool ok = c->run("ci");
     c->close();
@@ -505,8 +521,9 @@ int cmd_unedit(Run& run, const Args& args) {
                 }
                 run.host.out("\n");
             }
+            // Like cvs, an ended edit leaves the file read-only again.
             sys::FileInfo info = sys::stat(base);
-            sys::write_file_atomic(f, base_data, !run.global.read_only, info.executable, info.mtime);
+            sys::write_file_atomic(f, base_data, false, info.executable, info.mtime);
             sys::remove_file(base);
             drop_baserev(d, name);
             if (const Entry* e = local.entries(dir).find(name)) {
@@ -515,6 +532,8 @@ int cmd_unedit(Run& run, const Args& args) {
                 local.note_stamp(sys::stat(f).mtime);
                 local.entries(dir).set(updated);
             }
+        } else {
+            sys::set_writable(f, false);
         }
         Identity me = who_am_i(local, dir);
         append_admin(d, "Notify", "U" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t\n");
@@ -797,7 +816,7 @@ int dispatch(Run& run, const Args& args) {
     const std::string& c = run.command;
     if (c == "checkout") return cmd_checkout(run, args);
     if (c == "update") return cmd_update(run, args);
-    if (c == "ls") return cmd_ls(run, args);
+    if (c == "ls") return cmd_ls(run, args, run.root_given);
     if (c == "log") return cmd_simple(run, args, "bhtNSRlr:d:s:w:", "log", SendMode::IsModified, false);
     if (c == "diff")
         return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:U:L:", "diff", SendMode::Contents, true);
@@ -832,7 +851,10 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
             case 'r': run.global.read_only = true; break;
             case 't': run.global.trace = true; break;
             case 'n': run.global.no_change = true; break;
-            case 'd': run.global.root_text = value; break;
+            case 'd':
+                run.global.root_text = value;
+                run.root_given = true;
+                break;
             case 'z': {
                 uint64_t level = 0;
                 if (!parse_length(value, 9, level)) throw CvsError("gzip compression level must be between 0 and 9");
