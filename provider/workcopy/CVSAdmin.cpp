@@ -106,8 +106,9 @@ CCVSPath CCVSPath::GetBasePath() const {
     // Without a folder part the Base folder would land in the current drive's root.
     if (directory.empty())
         return CCVSPath();
-    CCVSPath base(JoinPath(directory, "CVS\\Base\\"));
-    base.EnsureDirectory();
+    // Only made sure of, never shown: its letter case does not matter, and the
+    // status queries ask for a Base copy on every refresh.
+    FromNormalisedText(JoinPath(directory, "CVS\\Base")).EnsureDirectory();
     return CCVSPath(JoinPath(directory, "CVS\\Base\\" + GetFileName()));
 }
 

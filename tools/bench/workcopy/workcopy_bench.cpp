@@ -191,6 +191,10 @@ int main(int argc, char** argv) {
          [](const std::vector<CCVSPath>& f) {
              return AskOne(f, [](const CCVSPath& p) { return !CCVSPath(p.GetString()).IsEmpty(); });
          }},
+        {"GetBasePath + Exists",
+         [](const std::vector<CCVSPath>& f) {
+             return AskOne(f, [](const CCVSPath& p) { return p.GetBasePath().Exists(); });
+         }},
         {"IsWritable",
          [](const std::vector<CCVSPath>& f) {
              return AskOne(f, [](const CCVSPath& p) { return p.IsWritable(); });
