@@ -49,21 +49,28 @@ bool StoredName(const std::string& text, std::string* name) {
 // (drive name, separators and all): a link, a short 8.3 name, a substituted
 // or network drive, or a doubled separator makes it differ, and then the
 // component-by-component rule answers instead. Same result, fewer queries.
-bool WholePathCase(const std::string& text, std::string* result) {
+// kMissing: the name is certainly not there.
+enum class WholeCase { kFound, kMissing, kAskPerComponent };
+
+WholeCase WholePathCase(const std::string& text, std::string* result) {
     if (text.size() <= 3 || text[1] != ':' || !IsPathSeparator(text[2]) || !FitsSystemPath(text) ||
         HasWildcard(text) || NamesDevice(text))
-        return false;
+        return WholeCase::kAskPerComponent;
     // No access asked, so no sharing conflict with whoever has the file open.
     HANDLE h = CreateFileA(text.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        // A name that is not there would not be found entry by entry either.
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return missing ? WholeCase::kMissing : WholeCase::kAskPerComponent;
+    }
     char buffer[MAX_PATH + 8];
     DWORD length =
         GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(h);
     if (length == 0 || length >= sizeof buffer)
-        return false;
+        return WholeCase::kAskPerComponent;
     std::string final(buffer, length);
     static const char kLocalPrefix[] = "\\\\?\\";
     if (final.compare(0, sizeof kLocalPrefix - 1, kLocalPrefix) == 0)
@@ -73,9 +80,9 @@ bool WholePathCase(const std::string& text, std::string* result) {
         if (c == '/')
             c = '\\';
     if (!EqualNoCase(final, asked))
-        return false;
+        return WholeCase::kAskPerComponent;
     *result = text.substr(0, 2) + final.substr(2);
-    return true;
+    return WholeCase::kFound;
 }
 
 std::string CaseOfExistingPath(const std::string& text);
@@ -98,17 +105,24 @@ std::string CaseOfExistingPath(const std::string& text) {
     if (text.size() <= 2)
         return text;
     std::string whole, name;
-    if (WholePathCase(text, &whole))
+    switch (WholePathCase(text, &whole)) {
+    case WholeCase::kFound:
         return whole;
+    case WholeCase::kMissing:
+        return text;
+    case WholeCase::kAskPerComponent:
+        break;
+    }
     return StoredName(text, &name) ? RebuildWithName(text, name) : text;
 }
 
 // Only the existing directories above a missing name are corrected.
 std::string CaseOfPossiblyMissingPath(const std::string& text) {
     std::string whole, name;
-    if (WholePathCase(text, &whole))
+    WholeCase wholeCase = WholePathCase(text, &whole);
+    if (wholeCase == WholeCase::kFound)
         return whole;
-    if (StoredName(text, &name))
+    if (wholeCase == WholeCase::kAskPerComponent && StoredName(text, &name))
         return RebuildWithName(text, name);
     std::size_t sep = LastSeparator(text);
     if (sep == std::string::npos || sep < 1)

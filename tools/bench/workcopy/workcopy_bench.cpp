@@ -20,7 +20,7 @@ namespace {
 
 const int kFolders = 100;
 const int kFilesPerFolder = 100;
-const int kRounds = 5;
+const int kRounds = 9;
 
 double Seconds() {
     static LARGE_INTEGER frequency = [] {
