@@ -738,7 +738,9 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
-        // The edit (CVS/Base, CVS/Baserev) stays until unedit, as with cvs.
+        // As with cvs, a check-in drops the pristine copy; the edit itself
+        // (CVS/Baserev, the server's editor list) lasts until unedit.
+        sys::remove_file(path_join(path_join(dir, "CVS/Base"), name));
     }
     entries(local).set(e);
 }

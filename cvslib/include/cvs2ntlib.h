@@ -7,6 +7,30 @@
  * dllglue_main(); the process environment is never read.
  *
  * All functions use the C calling convention and plain (undecorated) names.
+ *
+ * How some command lines are taken (where the cvs program gives no guidance or
+ * where the provider needs more than it does):
+ *   import "-I *" ...   one argument: option -I with the text " *". As with the cvs
+ *                       program, the text is split at blanks into patterns, so the
+ *                       pattern is "*" and every file is ignored: the import makes
+ *                       an empty module, and -C makes the folder its working copy.
+ *   import without a release tag, or with an empty or invalid vendor tag: valid
+ *                       tags are made ("start", "vendor", invalid characters as "_")
+ *                       and named on standard output.
+ *   ls PATH             in a working folder, PATH is below that folder (as with
+ *                       cvs); with -d, outside a working copy, or when PATH equals
+ *                       the folder's own CVS/Repository, PATH is a repository path
+ *                       from the root and a missing one fails. -e with -l lists in
+ *                       the Entries form; -q is quiet.
+ *   rename OLD NEW      done as "add NEW" and "remove OLD", completed by the next
+ *                       commit (servers have no rename).
+ *   add -ku FILE        stored as binary (-kb), with a note on standard output.
+ *   edit -x FILE        fails when anyone else (another user, host or folder) edits
+ *                       FILE; otherwise a normal edit.
+ *   unedit FILE         asks "FILE has been modified; revert changes? " on standard
+ *                       output, then looks up CVSLIB_YESNO ("yes"/"y" reverts).
+ * Extra environment names: CVSLIB_TIMEOUT (seconds a silent server is waited for,
+ * default 300). CVS_CLIENT_LOG is never honoured.
  */
 #ifndef CVS2NTLIB_H
 #define CVS2NTLIB_H
