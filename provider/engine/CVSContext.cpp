@@ -97,6 +97,11 @@ void CCVSContext::ShowStatus(bool show) {
     }
     if (!m_status || hidden || CDlgStatus::NoStatusWindow())
         return;
+    // A request ending on another thread (a property page's worker) cannot destroy this
+    // window, and forgetting it would leave it open and no status window possible again:
+    // the thread that made it closes it when its own request ends.
+    if (IsWindow(m_status->m_hWnd) && GetWindowThreadProcessId(m_status->m_hWnd, nullptr) != GetCurrentThreadId())
+        return;
     if (IsWindow(m_status->m_hWnd)) {
         HWND parent = GetParent(m_status->m_hWnd);
         if (parent)
