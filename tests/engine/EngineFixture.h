@@ -1,0 +1,137 @@
+// EngineFixture.h - a context that runs commands through the scripted stand-in library.
+//   IdeOutput      what the IDE's text-output callback received
+//   SettingsScope  restores the process-wide settings a test changed
+//   EngineTest     fixture: one context, settings for the stand-in, helpers to script it
+#pragma once
+
+#include "DialogWatcher.h"
+#include "UiTestUtil.h"
+#include "WinTestUtil.h"
+
+#include "engine/CVSContext.h"
+#include "settings/CVSSettings.h"
+#include "ui/DlgStatus.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The IDE's output window: the callback is a plain function, so the texts live in one place.
+inline std::vector<std::string>& IdeOutput() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+inline LONG __cdecl CollectIdeOutput(LPCSTR text, DWORD kind) {
+    IdeOutput().push_back(text);
+    return 0;
+}
+inline std::string JoinedIdeOutput() {
+    std::string all;
+    for (const std::string& text : IdeOutput())
+        all += text + "\n";
+    return all;
+}
+
+class SettingsScope {
+public:
+    SettingsScope() : m_saved(GetSettings()) {}
+    ~SettingsScope() { GetSettings() = m_saved; }
+
+private:
+    CCVSSettings m_saved;
+};
+
+inline std::string ThisProgram() {
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+inline std::string FolderOfPath(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& name) {
+        char temp[MAX_PATH] = {0};
+        GetTempPathA(MAX_PATH, temp);
+        m_path = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
+        Remove();
+        CreateDirectoryA(m_path.c_str(), nullptr);
+    }
+    ~ScratchFolder() { Remove(); }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name, const std::string& content = "x\n") const {
+        std::string path = m_path + "\\" + name;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+        CloseHandle(file);
+        return path;
+    }
+
+private:
+    void Remove() {
+        // A folder that is the current directory cannot be removed.
+        char temp[MAX_PATH] = {0};
+        GetTempPathA(MAX_PATH, temp);
+        SetCurrentDirectoryA(temp);
+        std::string from = m_path + std::string(1, '\0');
+        SHFILEOPSTRUCTA op = {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationA(&op);
+    }
+    std::string m_path;
+};
+
+class EngineTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        IdeOutput().clear();
+        CCVSSettings& settings = GetSettings();
+        settings.SetCvsExePath(ThisProgram()); // the library needs an existing program path
+        settings.SetHideStatusUI(false);
+        settings.SetUseCompression(false);
+        settings.SetUseCvsTrace(false);
+        settings.SetUseUnixLF(false);
+        context = std::make_unique<CCVSContext>(nullptr);
+        context->SetTextOutProc(&CollectIdeOutput);
+        context->SetCvsRoot(":pserver:alice@cvs.example.org:/srv/cvs");
+    }
+    void TearDown() override {
+        context.reset(); // unloads the stand-in library: each test starts with a fresh one
+        UiTest::TearDown();
+    }
+
+    // Scripts the stand-in library for the command word `command` (see fakecvs.cpp).
+    void Script(const std::string& command, const std::string& steps) {
+        context->GetEnvironment().Set("FAKECVS_" + command, steps);
+    }
+    // Runs "cvs <words...>" in `folder` (the scratch folder when empty).
+    bool RunWords(std::initializer_list<const char*> words, const std::string& folder = std::string()) {
+        CCVSArgs args;
+        for (const char* word : words)
+            args.Add(word);
+        return context->RunIn(folder.empty() ? scratch.Path() : folder, args);
+    }
+    // Lines that the stand-in wrote to standard output in the last run.
+    std::string Output() const { return context->GetOutput(); }
+
+    // The stand-in's counters, while it is loaded.
+    static int FakeCounter(const char* name) {
+        HMODULE library = GetModuleHandleA("cvs2ntlib.dll");
+        auto counter = library ? reinterpret_cast<int (*)()>(GetProcAddress(library, name)) : nullptr;
+        return counter ? counter() : -1;
+    }
+
+    SettingsScope settingsScope;
+    ScratchFolder scratch{"enginetest"};
+    std::unique_ptr<CCVSContext> context;
+};
