@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "sys.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,16 @@ std::string read_text(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return fs::exists(path); }
+
+std::string native_or_same(const std::string& lf_text) {
+    if (!cvs::sys::native_crlf()) return lf_text;
+    std::string out;
+    for (char c : lf_text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
 
 int chdir_into(const std::string& path) {
     std::error_code ec;

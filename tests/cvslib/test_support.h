@@ -29,6 +29,8 @@ void write_text(const std::string& path, const std::string& text);
 std::string read_text(const std::string& path);  // "<missing>" when absent
 bool exists(const std::string& path);
 int chdir_into(const std::string& path);  // 0 on success
+// A text file's content as the working copy holds it (CR LF where that is native).
+std::string native_or_same(const std::string& lf_text);
 
 class ScriptedStream : public cvs::Stream {
 public:

@@ -1,0 +1,188 @@
+// The commands whose client side goes beyond relaying requests: the extended
+// forms the provider uses (import -C, rename, exclusive edit, add -ku) and the
+// local bookkeeping that keeps work safe (update -C, Removed over local edits).
+#include <gtest/gtest.h>
+
+#include "cvsroot.h"
+#include "sys.h"
+#include "test_support.h"
+#include "timefmt.h"
+
+using namespace cvstest;
+
+namespace {
+
+const char* kRoot = ":pserver:alice@127.0.0.1:2401/repo";
+
+// A working folder of module "mod" holding files at 1.1, unmodified.
+void make_working_copy(const std::vector<std::string>& names) {
+    write_text("CVS/Root", std::string(kRoot) + "\n");
+    write_text("CVS/Repository", "mod\n");
+    std::string entries;
+    for (const std::string& n : names) {
+        write_text(n, n + " text\n");
+        entries += "/" + n + "/1.1/" + cvs::format_entries_time(cvs::sys::stat(n).mtime) + "//\n";
+    }
+    write_text("CVS/Entries", entries + "D\n");
+}
+
+TEST(Import, IgnoresEveryFileForStarMakesValidTagsAndTurnsTheFolderIntoAWorkingCopy) {
+    ScratchDir dir;
+    write_text("main.c", "int main;\n");
+    write_text("src/util.c", "util\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "M No conflicts created by this import\nok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "import", "-C", "-I *", "-m", "new module", "--", "newmod", ""}), 0)
+        << host.err_text;
+    EXPECT_EQ(host.sent.find("Modified "), std::string::npos) << "\"-I *\" ignores every file";
+    EXPECT_NE(host.sent.find("Argument -m\nArgument new module\nArgumentx \nArgument newmod\nArgument vendor\n"
+                             "Argument start\nDirectory .\n/repo/newmod\nimport\n"),
+              std::string::npos)
+        << host.sent;
+    EXPECT_NE(host.out_text.find("vendor tag `vendor'"), std::string::npos);
+    EXPECT_EQ(read_text("CVS/Repository"), "newmod\n");
+    EXPECT_EQ(read_text("CVS/Root"), std::string(kRoot) + "\n");
+    EXPECT_EQ(read_text("CVS/Entries"), "D\n");
+    EXPECT_EQ(read_text("main.c"), "int main;\n");
+}
+
+TEST(Import, SendsTheFilesThatNoPatternIgnores) {
+    ScratchDir dir;
+    write_text("keep.c", "kept\n");
+    write_text("drop.o", "object\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "ok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "import", "-m", "m", "mod", "Pendra Vendor", "rel-1"}), 0) << host.err_text;
+    EXPECT_NE(host.sent.find("Modified keep.c\nu=rw,g=r,o=r\n5\nkept\n"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("drop.o"), std::string::npos);
+    EXPECT_NE(host.sent.find("Argument Pendra_Vendor\nArgument rel-1\n"), std::string::npos) << host.sent;
+    EXPECT_FALSE(exists("CVS"));  // without -C the folder stays as it was
+}
+
+TEST(Rename, AddsTheNewNameAndRemovesTheOldOneForTheNextCommit) {
+    ScratchDir dir;
+    make_working_copy({"old.c"});
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/new.c\n/new.c/0/dummy timestamp//\nok\n",
+                    server_greeting() + "Checked-in ./\nmod/old.c\n/old.c/-1.1/dummy timestamp//\nok\n"};
+    ASSERT_EQ(run(host, {"rename", "old.c", "new.c"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("old.c"));
+    EXPECT_EQ(read_text("new.c"), "old.c text\n");  // moved as it was
+    std::string entries = read_text("CVS/Entries");
+    EXPECT_NE(entries.find("/old.c/-1.1/"), std::string::npos) << entries;
+    EXPECT_NE(entries.find("/new.c/0/"), std::string::npos) << entries;
+    EXPECT_NE(host.sent.find("Is-modified new.c\nDirectory .\nmod\nArgument new.c\nadd\n"), std::string::npos)
+        << host.sent;
+}
+
+TEST(Rename, PutsTheFileBackWhenTheServerRefusesTheAdd) {
+    ScratchDir dir;
+    make_working_copy({"old.c"});
+    TestHost host;
+    host.scripts = {server_greeting() + "E cvs add: cannot add new.c\nerror  \n"};
+    EXPECT_NE(run(host, {"rename", "old.c", "new.c"}), 0);
+    EXPECT_TRUE(exists("old.c"));
+    EXPECT_FALSE(exists("new.c"));
+    EXPECT_EQ(host.connections, 1);
+}
+
+TEST(Edit, ExclusiveEditIsRefusedWhileSomeoneElseEditsAndChangesNothing) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    cvs::sys::set_writable("a.txt", false);
+    TestHost host;
+    host.scripts = {server_greeting() + "M a.txt\tbob\tTue Dec 15 03:39:55 2026 -0000\tother\t/home/bob/mod\nok\n"};
+    EXPECT_NE(run(host, {"edit", "-x", "a.txt"}), 0);
+    EXPECT_NE(host.err_text.find("a.txt is being edited by bob"), std::string::npos) << host.err_text;
+    EXPECT_FALSE(exists("CVS/Base/a.txt"));
+    EXPECT_FALSE(exists("CVS/Notify"));
+    EXPECT_FALSE(cvs::sys::stat("a.txt").writable);
+    EXPECT_EQ(host.connections, 1);
+}
+
+TEST(Edit, RecordsThePristineCopyAndNotifiesTheServer) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    cvs::sys::set_writable("a.txt", false);
+    TestHost host;
+    host.scripts = {server_greeting() + "ok\n", server_greeting() + "Notified ./\n/repo/mod/a.txt\nok\n"};
+    ASSERT_EQ(run(host, {"edit", "-x", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("CVS/Base/a.txt"), read_text("a.txt"));
+    EXPECT_EQ(read_text("CVS/Baserev"), "Ba.txt/1.1/\n");
+    EXPECT_TRUE(cvs::sys::stat("a.txt").writable);
+    EXPECT_NE(host.sent.find("Notify a.txt\nE\t"), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("\tEUC\nDirectory .\nmod\nnoop\n"), std::string::npos) << host.sent;
+    EXPECT_FALSE(exists("CVS/Notify"));
+}
+
+TEST(Add, KeywordModeUIsStoredAsBinaryWithANote) {
+    ScratchDir dir;
+    make_working_copy({});
+    write_text("wide.txt", std::string("\xff\xfe w\0i\0", 8));
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/wide.txt\n/wide.txt/0//-kb/\nok\n"};
+    ASSERT_EQ(run(host, {"add", "-ku", "wide.txt"}), 0) << host.err_text;
+    EXPECT_NE(host.sent.find("Argument -kb\n"), std::string::npos);
+    EXPECT_EQ(host.sent.find("-ku"), std::string::npos);
+    EXPECT_NE(host.out_text.find("-kb"), std::string::npos);
+    EXPECT_NE(read_text("CVS/Entries").find("/wide.txt/0/dummy timestamp/-kb/"), std::string::npos);
+}
+
+TEST(Update, CleanCopyKeepsTheLocalEditsAsideBeforeTheServerAnswers) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    cvs::sys::write_file_atomic("a.txt", "edited\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
+    TestHost host;
+    host.scripts = {server_greeting() + "MT text U \nMT fname a.txt\nMT newline\n"
+                                        "Updated ./\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n7\nclean!\nok\n"};
+    ASSERT_EQ(run(host, {"update", "-C", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text, "(Locally modified a.txt moved to .#a.txt.1.1)\nU a.txt\n");
+    EXPECT_EQ(read_text(".#a.txt.1.1"), "edited\n");
+    EXPECT_EQ(read_text("a.txt"), native_or_same("clean!\n"));
+}
+
+TEST(Update, ARemovalFromTheServerNeverTakesLocalEditsWithIt) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    cvs::sys::write_file_atomic("a.txt", "my edits\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
+    TestHost host;
+    host.scripts = {server_greeting() + "Removed ./\nmod/a.txt\nok\n"};
+    ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_EQ(read_text(".#a.txt.1.1"), "my edits\n");
+    EXPECT_EQ(read_text("CVS/Entries").find("a.txt"), std::string::npos);
+}
+
+TEST(Commit, CheckedEditRefusesFilesThatAreNotBeingEdited) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    cvs::sys::write_file_atomic("a.txt", "changed\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
+    TestHost host;
+    EXPECT_NE(run(host, {"commit", "-c", "-m", "msg", "a.txt"}), 0);
+    EXPECT_EQ(host.err_text,
+              "cvs commit: Valid edit does not exist for a.txt\ncvs [commit aborted]: correct above errors first!\n");
+    EXPECT_EQ(host.connections, 0);
+}
+
+TEST(Listing, RepositoryPathsGoToTheServerAsRlistAndWorkingPathsAsList) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* request;
+    } cases[] = {
+        {{"ls", "-q", "mod"}, "rlist"},                       // the folder's own repository
+        {{"ls", "-R", "sub"}, "\nlist"},                      // a folder below this one
+        {{"-d", kRoot, "ls", "-e", "-l", "other"}, "rlist"},  // an address given: from the root
+        {{"ls", "-e"}, "\nlist"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_working_copy({"a.txt"});
+        TestHost host;
+        host.scripts = {server_greeting() + "ok\n"};
+        ASSERT_EQ(run(host, c.args), 0) << host.err_text;
+        EXPECT_NE(host.sent.find(std::string(c.request) + "\n"), std::string::npos) << c.args.back() << host.sent;
+        EXPECT_EQ(host.sent.find("Argument -l\n"), std::string::npos);  // -e wins over -l
+    }
+}
+
+}  // namespace
