@@ -143,13 +143,20 @@ void CCVSContext::AddGlobalOptions(CCVSArgs& args) {
 
 bool CCVSContext::Execute(CCVSArgs& args) {
     bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment);
-    EndErrorText();
+    EndRunTexts();
     return ok;
 }
 
-void CCVSContext::EndErrorText() {
+void CCVSContext::EndRunTexts() {
     if (!GetErrorText().empty())
         OnConsoleText("\n", 1);
+    // A last line without a line feed belongs to this command: left in the buffer it would
+    // be glued to the first line of the next one.
+    if (!m_lineBuffer.empty()) {
+        if (!m_quiet)
+            SendText(m_lineBuffer.c_str(), SCC_MSG_INFO);
+        m_lineBuffer.clear();
+    }
 }
 
 bool CCVSContext::WantsLogin(bool ok) const {

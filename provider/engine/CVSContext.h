@@ -90,7 +90,7 @@ private:
     void AddGlobalOptions(CCVSArgs& args);
     bool Execute(CCVSArgs& args);
     bool WantsLogin(bool ok) const;
-    void EndErrorText();
+    void EndRunTexts();
 
     bool m_quiet = false;
     HWND m_ownerWindow = nullptr;

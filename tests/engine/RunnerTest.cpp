@@ -80,6 +80,24 @@ TEST_F(RunnerTest, ChunksAreForwardedAsWholeLines) {
     }
 }
 
+TEST_F(RunnerTest, AnUnfinishedLastLineBelongsToItsOwnCommand) {
+    Script("log", "out:no line feed at the end");
+    Script("status", "out:next\n");
+    RunWords({"log"});
+    RunWords({"status"});
+    std::vector<std::string> expected = {"Current Directory: " + scratch.Path(), "cvs log", "no line feed at the end",
+                                         "Current Directory: " + scratch.Path(), "cvs status", "next"};
+    EXPECT_EQ(expected, IdeOutput());
+
+    // Quiet mode keeps it out of the IDE, and out of the next command's first line too.
+    IdeOutput().clear();
+    context->SetQuiet(true);
+    RunWords({"log"});
+    context->SetQuiet(false);
+    RunWords({"status"});
+    EXPECT_EQ("next", IdeOutput().back());
+}
+
 TEST_F(RunnerTest, QuietModeCollectsTheTextsButForwardsOnlyEchoAndDirectory) {
     Script("diff", "out:--- a\n+++ b\n|err:cvs diff: some warning\n|exit:1");
     context->SetQuiet(true);
