@@ -1,0 +1,48 @@
+// login and logout: the pserver password file in HOME.
+#include "base.h"
+#include "command_support.h"
+#include "entries.h"
+#include "sys.h"
+#include "cvsroot.h"
+
+namespace cvs {
+namespace cmd {
+// ---------------------------------------------------------------- login, logout
+int cmd_login(Run& run, const Args& args, bool login) {
+    Client c(run.host, run.global, login ? "login" : "logout", run.program);
+    if (c.root().method != CvsRoot::Method::Pserver) {
+        run.out("cvs " + std::string(login ? "login" : "logout") + ": can only use `" +
+                (login ? "login" : "logout") + "' command with the 'pserver' method\n");
+        return 1;
+    }
+    int port = c.root().port;
+    if (!port) {
+        auto env_port = run.host.env("CVS_PSERVER_PORT");
+        uint64_t value = 0;
+        port = env_port && parse_length(*env_port, 65535, value) && value ? static_cast<int>(value) : 2401;
+    }
+    std::string canonical = c.root().canonical(port);
+    CvsRoot portless = c.root();
+    portless.port = 0;
+    std::string file = c.pass_file_path();
+    std::string text;
+    sys::read_file(file, text);
+    PassFile pass(text);
+    if (login) {
+        run.out("Logging in to " + canonical + "\n");
+        std::string password;
+        if (auto p = run.host.env("CVS_GETPASS")) password = *p;
+        else password = c.root().password;
+        c.verify_login(password);
+        c.close();
+        pass.store(canonical, portless.display(), scramble(password));
+    } else {
+        run.out("Logging out of " + canonical + "\n");
+        pass.erase(canonical, portless.display());
+    }
+    sys::write_file_atomic(file, pass.text(), true, false, -1);
+    return 0;
+}
+
+}  // namespace cmd
+}  // namespace cvs

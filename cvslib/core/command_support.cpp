@@ -1,0 +1,46 @@
+// Helpers shared by the command implementations.
+#include <functional>
+#include "base.h"
+#include "command_support.h"
+#include "entries.h"
+#include "sys.h"
+
+namespace cvs {
+namespace cmd {
+// Sends the options back as the server's own argument list. -k values go with
+// the option letter ("-kb") so the server sees one argument, as cvs sends them.
+void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip) {
+    for (const auto& [opt, value] : o.opts) {
+        if (skip.find(opt) != std::string::npos) continue;
+        if (opt == 'k') {
+            c.argument("-k" + value);
+            continue;
+        }
+        c.argument(std::string("-") + opt);
+        size_t at = spec.find(opt);
+        if (at != std::string::npos && at + 1 < spec.size() && spec[at + 1] == ':') c.argument(value);
+    }
+}
+
+// The files named, or every file under the current folder.
+std::vector<std::string> expand_files(Client& c, const std::vector<std::string>& names, bool recursive) {
+    std::vector<std::string> out;
+    std::function<void(const std::string&)> walk = [&](const std::string& dir) {
+        if (!is_cvs_dir(dir.empty() ? "." : dir)) return;
+        for (const Entry& e : c.entries(dir).all()) {
+            if (!e.is_dir) out.push_back(path_join(dir, e.name));
+            else if (recursive && is_safe_name(e.name)) walk(path_join(dir, e.name));
+        }
+    };
+    if (names.empty()) walk("");
+    for (std::string n : names) {
+        for (char& ch : n)
+            if (ch == '\\') ch = '/';
+        if (sys::stat(n).is_dir) walk(n);
+        else out.push_back(n);
+    }
+    return out;
+}
+
+}  // namespace cmd
+}  // namespace cvs
