@@ -85,12 +85,29 @@ TEST_F(LibraryTest, AMissingLibraryOrProgramFailsTheRunWithAMessage) {
     EXPECT_FALSE(RunWords({"version"}));
     EXPECT_EQ("", context->GetOutput());
 
+    // A program path too long for the library's buffer is no path: the cvs installation's
+    // registry entry comes next, and a test prefix has none.
+    HKEY installation = nullptr;
+    const bool noInstallation = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ,
+                                              &installation) != ERROR_SUCCESS;
+    if (installation)
+        RegCloseKey(installation);
+    if (noInstallation) {
+        GetSettings().SetCvsExePath(empty.Path() + "\\" + std::string(300, 'a') + ".exe");
+        EXPECT_FALSE(RunWords({"version"}));
+        EXPECT_EQ("", context->GetOutput());
+    }
+
     std::lock_guard<std::mutex> guard(lock);
-    ASSERT_EQ(2u, boxes.size());
+    ASSERT_EQ(noInstallation ? 3u : 2u, boxes.size());
     EXPECT_EQ("Error", boxes[0].caption);
     EXPECT_NE(std::string::npos, boxes[0].text.find("LoadLibrary failed with error 126: ")) << boxes[0].text;
     EXPECT_EQ("Pendra CVS SCC", boxes[1].caption);
     EXPECT_NE(std::string::npos, boxes[1].text.find("cvs.exe not found")) << boxes[1].text;
+    if (noInstallation) {
+        EXPECT_EQ("Pendra CVS SCC", boxes[2].caption);
+        EXPECT_NE(std::string::npos, boxes[2].text.find("cvs.exe path could not be resolved.")) << boxes[2].text;
+    }
 }
 
 } // namespace
