@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "sys.h"
+
 namespace cvs {
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -64,7 +66,7 @@ bool is_safe_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || iequals(name, "CVS")) return false;
     for (char c : name)
         if (c == '/' || c == '\\' || c == ':' || c == '\0' || c == '\n' || c == '\r') return false;
-    return true;
+    return sys::name_allowed(std::string(name));
 }
 
 bool is_safe_relative_path(std::string_view path) {

@@ -20,7 +20,7 @@ struct Response {
 
 struct ParseLimits {
     size_t max_line = 1 << 20;        // one protocol line, in bytes
-    uint64_t max_file = 1ull << 31;   // one file transmission, in bytes
+    uint64_t max_file = 1ull << 30;   // one file transmission, in bytes (fits a 32-bit process)
 };
 
 enum class ParseStatus { Complete, NeedMore, Malformed };

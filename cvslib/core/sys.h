@@ -43,6 +43,11 @@ std::string host_name();
 int64_t now();
 void sleep_ms(int ms);
 
+// False for a name this system would not store as given: on Windows the device
+// names (CON, AUX, COM1, ... with any extension) and names ending in a dot or a
+// blank, which Windows trims (so "CVS." would reach the CVS folder).
+bool name_allowed(const std::string& name);
+
 // True where text files get CR LF in the working copy.
 bool native_crlf();
 

@@ -236,6 +236,8 @@ void sleep_ms(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
 
 bool native_crlf() { return false; }
 
+bool name_allowed(const std::string& name) { return !name.empty(); }
+
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

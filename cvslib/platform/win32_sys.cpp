@@ -362,6 +362,19 @@ void sleep_ms(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
 bool native_crlf() { return true; }
 
+bool name_allowed(const std::string& name) {
+    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* d : kDevices)
+        if (iequals(stem, d)) return false;
+    if (stem.size() == 4 && (iequals(stem.substr(0, 3), "COM") || iequals(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '0' && stem[3] <= '9')
+        return false;
+    return true;
+}
+
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
     start_winsock();
     addrinfo hints{};

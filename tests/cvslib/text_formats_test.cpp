@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "cvsroot.h"
 #include "entries.h"
+#include "sys.h"
 #include "timefmt.h"
 
 namespace {
@@ -139,6 +140,9 @@ TEST(SafeNames, AcceptOnlyPlainComponents) {
     for (const char* ok : {"a.txt", ".#a.txt.1.2", "sub/dir", "", "."}) EXPECT_TRUE(cvs::is_safe_relative_path(ok)) << ok;
     for (const char* bad : {"../x", "a/../../x", "/etc", "CVS", "a/CVS", "a\\b", "c:x", "sub/cvs"})
         EXPECT_FALSE(cvs::is_safe_relative_path(bad)) << bad;
+    // Names Windows would turn into a device or into another name.
+    for (const char* special : {"CON", "aux.c", "Com1.txt", "lpt9", "nul", "CVS.", "CVS ", "sub. "})
+        EXPECT_EQ(cvs::is_safe_name(special), !cvs::sys::native_crlf()) << special;
 }
 
 }  // namespace
