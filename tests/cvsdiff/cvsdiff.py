@@ -184,6 +184,8 @@ def update_variants(s):
     s.cvs("update", "-kk", "sub/c.txt")
     s.cvs("update", "-A", "sub/c.txt")
     s.cvs("update", "-l")
+    s.cvs("update", "-l", "-d")
+    s.cvs("update", "-R", "-d")
     s.cvs("update", "-R", "-d", "-P")
     s.cvs("update", "-D", "2001-01-01", "b.txt")
     s.cvs("update", "-A", "b.txt")
@@ -297,6 +299,7 @@ def global_options(s):
     s.cvs("-q", "update")
     s.cvs("-Q", "update")
     s.cvs("-t", "update", compare_out=False)
+    s.cvs("-t", "-z3", "update", "-A")
     s.cvs("-n", "-q", "update")
 
 
@@ -423,6 +426,11 @@ def commit_conflict(s):
     r = s.cvs("commit", "-m", "too late", "a.txt")
     s.check(not r.ok, "commit over a newer revision succeeded")
     s.check(s.read("a.txt") == "line1\nline2 by alice\nline3\n", "local change lost by a failed commit")
+    # a group with one stale file: nothing of the group may go in
+    s.write("b.txt", "b1\nb2 by alice\n")
+    r = s.cvs("commit", "-m", "group", "a.txt", "b.txt")
+    s.check(not r.ok, "commit of a group with a stale file succeeded")
+    s.check(s.read("b.txt") == "b1\nb2 by alice\n", "local change of b.txt lost by a failed group commit")
     s.cvs("update", "a.txt")
 
 
@@ -462,7 +470,12 @@ def unedit_question(s):
     checkout(s)
     s.cvs("edit", "b.txt")
     s.write("b.txt", "b1\nb2 edited\n")
-    s.cvs("unedit", "b.txt", yesno="no", compare_out=False)
+    lookups = s.path("lookups.log")
+    kw = {"env_log": lookups} if s.is_library else {}
+    s.cvs("unedit", "b.txt", yesno="no", compare_out=False, **kw)
+    if s.is_library:
+        s.check("CVSLIB_YESNO" in (read_text(lookups) or "").split(),
+                "the unedit question was not asked through the CVSLIB_YESNO lookup")
     s.check(s.read("b.txt") == "b1\nb2 edited\n", "answer 'no' still reverted the file")
     s.cvs("editors", "b.txt")
     s.cvs("unedit", "b.txt", yesno="yes", compare_out=False)
