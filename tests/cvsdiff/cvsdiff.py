@@ -292,6 +292,20 @@ def ext_method(s):
             s.check(words[-1] in ("server", "cvs server"), "rsh arguments do not end in the server command: %r" % argv)
 
 
+@scenario(kind="lib")
+def local_method(s):
+    # For :local: the library starts the program it was given with "server". The
+    # rsh helper serves as that program: it joins the loopback `cvs server`.
+    root = ":local:" + s.fixture.repo
+    r = s.cvs("-d", root, "checkout", s.module, cwd=".", program="@rsh")
+    s.check(r.ok, "checkout over :local: failed: %r" % r)
+    s.check(os.path.exists(os.path.join(s.wc, "sub", "deep", "d.txt")) and s.read("a.txt") ==
+            "line1\nline2 on trunk\nline3\n", "the :local: checkout is incomplete")
+    s.check((read_text(os.path.join(s.wc, "CVS", "Root")) or "").strip() == root, "CVS/Root is not the :local: root")
+    r = s.cvs("update", "-r", "BR1", program="@rsh")
+    s.check(r.ok and s.read("b.txt") == "b1\nb2 on branch\n", "update over :local: failed: %r" % r)
+
+
 @scenario()
 def global_options(s):
     checkout(s)

@@ -13,6 +13,7 @@ import re
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 WINE = os.environ.get("PENDRA_WINE", "/usr/lib/wine/wine64")
@@ -38,24 +39,35 @@ class Result:
 
 
 def _run(argv, cwd, env, stdin_text=None, timeout=120):
+    # Output goes to files, not pipes: Wine may start its background services
+    # from a client process, and they would hold a pipe open long after the
+    # client has ended.
     start = time.monotonic()
-    p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE if stdin_text is not None
-                         else subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         start_new_session=True)
-    try:
-        out, err = p.communicate(stdin_text.encode() if stdin_text is not None else None,
-                                 timeout=timeout)
-        rc = p.returncode
-    except subprocess.TimeoutExpired:
-        # Our own child's session: the client and whatever it started.
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        p = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.PIPE if stdin_text is not None
+                             else subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
+        if stdin_text is not None:
+            try:
+                p.stdin.write(stdin_text.encode())
+                p.stdin.close()
+            except BrokenPipeError:
+                pass
         try:
-            os.killpg(p.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        out, err = p.communicate()
-        err += b"\n[harness: killed after %d s without an answer]\n" % timeout
-        rc = "timeout"
-    return Result(argv, rc, out.decode("latin-1"), err.decode("latin-1"), time.monotonic() - start)
+            rc = p.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            # Our own child's session: the client and whatever it started.
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
+            rc = "timeout"
+        out.seek(0)
+        err.seek(0)
+        o, e = out.read(), err.read()
+    if rc == "timeout":
+        e += b"\n[harness: killed after %d s without an answer]\n" % timeout
+    return Result(argv, rc, o.decode("latin-1"), e.decode("latin-1"), time.monotonic() - start)
 
 
 def _base_env():
@@ -125,8 +137,10 @@ class LibraryClient:
         self.fixture, self.host, self.dll, self.rsh = fixture, host, dll, rsh
 
     def run(self, args, cwd, home, env=None, yesno=None, abort_on_text=None, timeout=120,
-            hide=(), env_log=None, process_env=None):
+            hide=(), env_log=None, process_env=None, program=None):
         argv = [WINE, self.host, "--dll", winpath(self.dll), "--env", "HOME=" + winpath(home)]
+        if program:
+            argv += ["--program", winpath(self.rsh) if program == "@rsh" else program]
         e = _base_env()
         e.update(process_env or {})
         e["PENDRA_EXT_PORT"] = str(self.fixture.ext_port)
