@@ -18,14 +18,15 @@ public:
     }
     std::optional<std::string> env(const char* name) override {
         const char* v = std::getenv(name);
-        if (!v || !*v) return std::nullopt;
+        if (!v || !*v)
+            return std::nullopt;
         return std::string(v);
     }
     bool aborted() override { return false; }
     void set_active_stream(cvs::Stream*) override {}
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     ConsoleHost host;

@@ -16,8 +16,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 std::string trim(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1])))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
@@ -36,7 +38,8 @@ std::vector<std::string> split(std::string_view s, char sep) {
 }
 
 bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
@@ -44,10 +47,13 @@ bool iequals(std::string_view a, std::string_view b) {
 }
 
 std::string path_join(std::string_view dir, std::string_view name) {
-    if (dir.empty() || dir == ".") return std::string(name);
-    if (name.empty() || name == ".") return std::string(dir);
+    if (dir.empty() || dir == ".")
+        return std::string(name);
+    if (name.empty() || name == ".")
+        return std::string(dir);
     std::string out(dir);
-    if (out.back() != '/') out += '/';
+    if (out.back() != '/')
+        out += '/';
     out += name;
     return out;
 }
@@ -63,32 +69,41 @@ std::string path_name(std::string_view path) {
 }
 
 bool is_safe_name(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || iequals(name, "CVS")) return false;
+    if (name.empty() || name == "." || name == ".." || iequals(name, "CVS"))
+        return false;
     for (char c : name)
-        if (c == '/' || c == '\\' || c == ':' || c == '\0' || c == '\n' || c == '\r') return false;
+        if (c == '/' || c == '\\' || c == ':' || c == '\0' || c == '\n' || c == '\r')
+            return false;
     return sys::name_allowed(std::string(name));
 }
 
 bool is_safe_relative_path(std::string_view path) {
-    if (path.empty() || path == ".") return true;
-    if (path.front() == '/') return false;
+    if (path.empty() || path == ".")
+        return true;
+    if (path.front() == '/')
+        return false;
     for (const std::string& part : split(path, '/')) {
-        if (part.empty() || part == ".") continue;
-        if (!is_safe_name(part)) return false;
+        if (part.empty() || part == ".")
+            continue;
+        if (!is_safe_name(part))
+            return false;
     }
     return true;
 }
 
 bool parse_length(std::string_view text, uint64_t limit, uint64_t& out) {
-    if (text.empty() || text.size() > 19) return false;
+    if (text.empty() || text.size() > 19)
+        return false;
     uint64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9')
+            return false;
         value = value * 10 + static_cast<uint64_t>(c - '0');
     }
-    if (value > limit) return false;
+    if (value > limit)
+        return false;
     out = value;
     return true;
 }
 
-}  // namespace cvs
+} // namespace cvs

@@ -30,8 +30,8 @@ bool iequals(std::string_view a, std::string_view b);
 
 // Joins two '/'-separated paths, treating "." and "" as the empty prefix.
 std::string path_join(std::string_view dir, std::string_view name);
-std::string path_dir(std::string_view path);   // "" for a bare name
-std::string path_name(std::string_view path);  // the last component
+std::string path_dir(std::string_view path);  // "" for a bare name
+std::string path_name(std::string_view path); // the last component
 
 // A name a server may ask us to write in a directory: one component, not "." or
 // "..", not the CVS administrative folder, no separators or drive colon.
@@ -42,4 +42,4 @@ bool is_safe_relative_path(std::string_view path);
 // Parses a decimal length, refusing anything that is not all digits or exceeds limit.
 bool parse_length(std::string_view text, uint64_t limit, uint64_t& out);
 
-}  // namespace cvs
+} // namespace cvs

@@ -14,7 +14,8 @@ std::string to_crlf(const std::string& data) {
     std::string out;
     out.reserve(data.size() + data.size() / 16);
     for (char c : data) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
     return out;
@@ -24,7 +25,8 @@ std::string from_crlf(const std::string& data) {
     std::string out;
     out.reserve(data.size());
     for (size_t i = 0; i < data.size(); ++i) {
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') continue;
+        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+            continue;
         out += data[i];
     }
     return out;
@@ -44,21 +46,27 @@ void parse_mode(const std::string& mode, bool& writable, bool& executable) {
 
 std::string mode_text(const sys::FileInfo& info) {
     std::string u = "u=r";
-    if (info.writable) u += "w";
-    if (info.executable) u += "x";
+    if (info.writable)
+        u += "w";
+    if (info.executable)
+        u += "x";
     return u + ",g=r,o=r";
 }
 
 std::string strip_slash(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    if (s == ".") s.clear();
-    if (starts_with(s, "./")) s = s.substr(2);
+    while (!s.empty() && s.back() == '/')
+        s.pop_back();
+    if (s == ".")
+        s.clear();
+    if (starts_with(s, "./"))
+        s = s.substr(2);
     return s;
 }
 
-}  // namespace
+} // namespace
 
-Client::Client(Host& host, const GlobalOptions& options, const std::string& command, const std::string& program)
+Client::Client(Host& host, const GlobalOptions& options, const std::string& command,
+               const std::string& program)
     : host_(host), options_(options), command_(command), program_(program) {
     root_ = parse_cvsroot(options.root_text);
     // The working copy never keeps a password that was written into the CVSROOT.
@@ -83,18 +91,22 @@ Client::~Client() {
 }
 
 void Client::check_abort() {
-    if (host_.aborted()) throw Aborted();
+    if (host_.aborted())
+        throw Aborted();
 }
 
 std::string Client::pass_file_path() {
     auto home = host_.env("HOME");
-    if (!home) throw CvsError("could not find out home directory (HOME is not set)");
+    if (!home)
+        throw CvsError("could not find out home directory (HOME is not set)");
     return path_join(*home, ".cvspass");
 }
 
 std::string Client::password_for_connect() {
-    if (auto pass = host_.env("CVS_GETPASS")) return *pass;
-    if (!root_.password.empty()) return root_.password;
+    if (auto pass = host_.env("CVS_GETPASS"))
+        return *pass;
+    if (!root_.password.empty())
+        return root_.password;
     auto home = host_.env("HOME");
     if (home) {
         std::string text;
@@ -111,7 +123,8 @@ std::string Client::password_for_connect() {
             std::string scrambled;
             if (auto found = file.find(root_.canonical(port), portless.display())) {
                 std::string clear;
-                if (descramble(*found, clear)) return clear;
+                if (descramble(*found, clear))
+                    return clear;
             }
         }
     }
@@ -122,7 +135,8 @@ void Client::apply_timeout() {
     uint64_t seconds = 300;
     if (auto text = host_.env("CVSLIB_TIMEOUT")) {
         uint64_t value = 0;
-        if (parse_length(*text, 86400, value) && value > 0) seconds = value;
+        if (parse_length(*text, 86400, value) && value > 0)
+            seconds = value;
     }
     stream_->set_idle_timeout(static_cast<int>(seconds));
 }
@@ -132,41 +146,46 @@ void Client::connect() {
     std::string where;
     try {
         stream_ = host_.connection_override();
-        if (!stream_) switch (root_.method) {
-        case CvsRoot::Method::Pserver: {
-            int port = root_.port;
-            if (!port) {
-                auto env_port = host_.env("CVS_PSERVER_PORT");
-                uint64_t value = 0;
-                port = env_port && parse_length(*env_port, 65535, value) && value ? static_cast<int>(value) : 2401;
+        if (!stream_)
+            switch (root_.method) {
+            case CvsRoot::Method::Pserver: {
+                int port = root_.port;
+                if (!port) {
+                    auto env_port = host_.env("CVS_PSERVER_PORT");
+                    uint64_t value = 0;
+                    port = env_port && parse_length(*env_port, 65535, value) && value
+                               ? static_cast<int>(value)
+                               : 2401;
+                }
+                where = root_.host + ":" + std::to_string(port);
+                if (options_.trace)
+                    host_.err(" -> connecting to " + where + "\n");
+                stream_ = sys::connect_tcp(root_.host, port);
+                break;
             }
-            where = root_.host + ":" + std::to_string(port);
-            if (options_.trace) host_.err(" -> connecting to " + where + "\n");
-            stream_ = sys::connect_tcp(root_.host, port);
-            break;
-        }
-        case CvsRoot::Method::Ext:
-        case CvsRoot::Method::Server: {
-            std::string rsh = host_.env("CVS_RSH").value_or("ssh");
-            std::string server = host_.env("CVS_SERVER").value_or("cvs");
-            std::vector<std::string> argv{rsh, root_.host};
-            if (!root_.user.empty()) {
-                argv.push_back("-l");
-                argv.push_back(root_.user);
+            case CvsRoot::Method::Ext:
+            case CvsRoot::Method::Server: {
+                std::string rsh = host_.env("CVS_RSH").value_or("ssh");
+                std::string server = host_.env("CVS_SERVER").value_or("cvs");
+                std::vector<std::string> argv{rsh, root_.host};
+                if (!root_.user.empty()) {
+                    argv.push_back("-l");
+                    argv.push_back(root_.user);
+                }
+                argv.push_back(server);
+                argv.push_back("server");
+                where = root_.host;
+                if (options_.trace)
+                    host_.err(" -> starting " + rsh + " for " + root_.host + "\n");
+                stream_ = sys::spawn(argv);
+                break;
             }
-            argv.push_back(server);
-            argv.push_back("server");
-            where = root_.host;
-            if (options_.trace) host_.err(" -> starting " + rsh + " for " + root_.host + "\n");
-            stream_ = sys::spawn(argv);
-            break;
-        }
-        case CvsRoot::Method::Local: {
-            where = "local server";
-            stream_ = sys::spawn({program_.empty() ? std::string("cvs") : program_, "server"});
-            break;
-        }
-        }
+            case CvsRoot::Method::Local: {
+                where = "local server";
+                stream_ = sys::spawn({program_.empty() ? std::string("cvs") : program_, "server"});
+                break;
+            }
+            }
     } catch (const Aborted&) {
         throw;
     } catch (const CvsError& e) {
@@ -201,7 +220,8 @@ void Client::verify_login(const std::string& password) {
     std::string where = root_.host + ":" + std::to_string(port);
     try {
         stream_ = host_.connection_override();
-        if (!stream_) stream_ = sys::connect_tcp(root_.host, port);
+        if (!stream_)
+            stream_ = sys::connect_tcp(root_.host, port);
     } catch (const Aborted&) {
         throw;
     } catch (const CvsError& e) {
@@ -219,34 +239,39 @@ void Client::authenticate(bool verify_only) {
     std::string user = root_.user;
     const char* kind = verify_only ? "VERIFICATION" : "AUTH";
     std::string password = verify_only ? root_.password : password_for_connect();
-    writer_.write(std::string("BEGIN ") + kind + " REQUEST\n" + root_.path + "\n" + user + "\n" + scramble(password) +
-                  "\nEND " + kind + " REQUEST\n");
+    writer_.write(std::string("BEGIN ") + kind + " REQUEST\n" + root_.path + "\n" + user + "\n" +
+                  scramble(password) + "\nEND " + kind + " REQUEST\n");
     writer_.flush();
     std::string messages;
     for (;;) {
         check_abort();
         std::string line = reader_.next_line(4096);
-        if (line == "I LOVE YOU") return;
+        if (line == "I LOVE YOU")
+            return;
         if (starts_with(line, "E ")) {
             messages += line.substr(2) + "\n";
             continue;
         }
-        std::string reason = "authorization failed: server " + root_.host + " rejected access to " + root_.path +
-                             " for user " + user;
+        std::string reason = "authorization failed: server " + root_.host + " rejected access to " +
+                             root_.path + " for user " + user;
         if (starts_with(line, "error ")) {
             std::string text = line.substr(6);
             size_t blank = text.find(' ');
             text = blank == std::string::npos ? std::string() : trim(text.substr(blank + 1));
-            if (!text.empty()) reason += " (" + text + ")";
+            if (!text.empty())
+                reason += " (" + text + ")";
         } else if (line != "I HATE YOU") {
             reason = "unrecognized auth response from " + root_.host + ": " + line.substr(0, 80);
         }
-        if (!messages.empty()) host_.err(messages);
+        if (!messages.empty())
+            host_.err(messages);
         // The login command reports the bare rejection; every other command says how
         // to fix it, in the words the provider looks for.
-        if (verify_only) throw CvsError(reason);
-        throw CvsError(reason + "\ncvs [" + command_ + " aborted]: " +
-                       (password.empty() ? "used empty password; " : "") + "try \"cvs login\" with a real password");
+        if (verify_only)
+            throw CvsError(reason);
+        throw CvsError(reason + "\ncvs [" + command_ +
+                       " aborted]: " + (password.empty() ? "used empty password; " : "") +
+                       "try \"cvs login\" with a real password");
     }
 }
 
@@ -260,7 +285,8 @@ void Client::handshake() {
         Response r = reader_.next();
         if (r.name == "Valid-requests") {
             for (const std::string& name : split(r.arg, ' '))
-                if (!name.empty()) valid_requests_.insert(name);
+                if (!name.empty())
+                    valid_requests_.insert(name);
         } else if (r.name == "ok") {
             break;
         } else if (r.name == "error") {
@@ -269,10 +295,14 @@ void Client::handshake() {
             apply(r);
         }
     }
-    if (supports("UseUnchanged")) send_line("UseUnchanged");
-    if (options_.quiet && supports("Global_option")) send_line("Global_option -q");
-    if (options_.very_quiet && supports("Global_option")) send_line("Global_option -Q");
-    if (options_.no_change && supports("Global_option")) send_line("Global_option -n");
+    if (supports("UseUnchanged"))
+        send_line("UseUnchanged");
+    if (options_.quiet && supports("Global_option"))
+        send_line("Global_option -q");
+    if (options_.very_quiet && supports("Global_option"))
+        send_line("Global_option -Q");
+    if (options_.no_change && supports("Global_option"))
+        send_line("Global_option -n");
     if (options_.compression > 0 && supports("Gzip-stream")) {
         send_line("Gzip-stream " + std::to_string(options_.compression));
         writer_.flush();
@@ -288,7 +318,8 @@ void Client::handshake() {
 // unchanged; like cvs, wait until the clock has passed every time we recorded.
 void Client::wait_for_clock() {
     for (int i = 0; i < 30 && latest_stamp_ >= sys::now(); ++i) {
-        if (host_.aborted()) return;
+        if (host_.aborted())
+            return;
         sys::sleep_ms(50);
     }
     latest_stamp_ = -1;
@@ -316,7 +347,8 @@ void Client::send_line(const std::string& line) {
 void Client::argument(const std::string& text) {
     std::vector<std::string> lines = split(text, '\n');
     send_line("Argument " + lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) send_line("Argumentx " + lines[i]);
+    for (size_t i = 1; i < lines.size(); ++i)
+        send_line("Argumentx " + lines[i]);
 }
 
 bool Client::run(const std::string& request) {
@@ -326,12 +358,14 @@ bool Client::run(const std::string& request) {
     for (;;) {
         check_abort();
         Response r = reader_.next();
-        if (r.name == "ok") break;
+        if (r.name == "ok")
+            break;
         if (r.name == "error") {
             std::string text = r.arg;
             size_t blank = text.find(' ');
             text = blank == std::string::npos ? std::string() : trim(text.substr(blank + 1));
-            if (!text.empty()) host_.err("cvs [" + command_ + " aborted]: " + text + "\n");
+            if (!text.empty())
+                host_.err("cvs [" + command_ + " aborted]: " + text + "\n");
             failed_ = true;
             break;
         }
@@ -344,9 +378,12 @@ bool Client::run(const std::string& request) {
 std::string Client::relative_repository(const std::string& server_path) const {
     std::string p = strip_slash(server_path);
     std::string rootp = strip_slash(root_.path);
-    if (p == rootp) return ".";
-    if (starts_with(p, rootp + "/")) return p.substr(rootp.size() + 1);
-    if (!p.empty() && p[0] == '/') throw CvsError("protocol error: the server named a folder outside the repository");
+    if (p == rootp)
+        return ".";
+    if (starts_with(p, rootp + "/"))
+        return p.substr(rootp.size() + 1);
+    if (!p.empty() && p[0] == '/')
+        throw CvsError("protocol error: the server named a folder outside the repository");
     return p.empty() ? "." : p;
 }
 
@@ -354,7 +391,8 @@ std::string Client::repository_of(const std::string& dir) {
     // Sent as CVS/Repository holds it, relative to the root or absolute, the way
     // cvs sends it (an absolute form changes how "update -d" sees new folders).
     std::string repo = read_admin_line(dir, "Repository");
-    if (repo.empty() || repo == ".") return root_.path;
+    if (repo.empty() || repo == ".")
+        return root_.path;
     return repo;
 }
 
@@ -362,8 +400,10 @@ void Client::send_directory(const std::string& dir) {
     send_line("Directory " + (dir.empty() ? std::string(".") : dir));
     send_line(repository_of(dir.empty() ? "." : dir));
     std::string tag = read_admin_line(dir.empty() ? "." : dir, "Tag");
-    if (!tag.empty()) send_line("Sticky " + tag);
-    if (sys::stat(admin_path(dir.empty() ? "." : dir, "Entries.Static")).exists) send_line("Static-directory");
+    if (!tag.empty())
+        send_line("Sticky " + tag);
+    if (sys::stat(admin_path(dir.empty() ? "." : dir, "Entries.Static")).exists)
+        send_line("Static-directory");
 }
 
 void Client::send_cwd_as_root() {
@@ -374,7 +414,8 @@ void Client::send_cwd_as_root() {
 EntriesFile& Client::entries(const std::string& dir) {
     std::string key = dir.empty() ? "." : dir;
     auto it = entries_.find(key);
-    if (it != entries_.end()) return it->second;
+    if (it != entries_.end())
+        return it->second;
     EntriesFile& file = entries_[key];
     file.load(key);
     return file;
@@ -382,8 +423,10 @@ EntriesFile& Client::entries(const std::string& dir) {
 
 void Client::save_entries() {
     for (auto& [dir, file] : entries_) {
-        if (!file.dirty()) continue;
-        if (!is_cvs_dir(dir) && !sys::stat(path_join(dir, "CVS")).is_dir) continue;
+        if (!file.dirty())
+            continue;
+        if (!is_cvs_dir(dir) && !sys::stat(path_join(dir, "CVS")).is_dir)
+            continue;
         file.save(dir);
         file.mark_clean();
     }
@@ -391,15 +434,18 @@ void Client::save_entries() {
 
 std::string Client::read_working_file(const std::string& path, bool binary) {
     std::string data;
-    if (!sys::read_file(path, data)) throw CvsError("cannot read " + path);
+    if (!sys::read_file(path, data))
+        throw CvsError("cannot read " + path);
     return (crlf_ && !binary) ? from_crlf(data) : data;
 }
 
 bool Client::is_unchanged(const std::string& path, const Entry& e) {
     sys::FileInfo info = sys::stat(path);
-    if (!info.exists) return false;
+    if (!info.exists)
+        return false;
     std::string stamp = format_entries_time(info.mtime);
-    if (e.timestamp == stamp) return true;
+    if (e.timestamp == stamp)
+        return true;
     size_t plus = e.timestamp.find('+');
     return plus != std::string::npos && e.timestamp.substr(plus + 1) == stamp;
 }
@@ -411,10 +457,13 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
     if (e) {
         Entry sent = *e;
         bool unchanged = info.exists && is_unchanged(path, *e);
-        if (e->timestamp.find('+') != std::string::npos) sent.timestamp = unchanged ? "+=" : "+modified";
-        else sent.timestamp.clear();
+        if (e->timestamp.find('+') != std::string::npos)
+            sent.timestamp = unchanged ? "+=" : "+modified";
+        else
+            sent.timestamp.clear();
         send_line("Entry " + format_entry(sent));
-        if (!info.exists || e->is_removed()) return;
+        if (!info.exists || e->is_removed())
+            return;
         if (unchanged && !force && !e->is_added()) {
             send_line("Unchanged " + name);
             sent_unchanged_.insert(path);
@@ -443,25 +492,31 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
     send_line(mode_text(info));
     send_line(std::to_string(data.size()));
     writer_.write(data);
-    if (e) sent_modified_[path] = e->version;
+    if (e)
+        sent_modified_[path] = e->version;
 }
 
 void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
     check_abort();
     std::string key = dir.empty() ? "." : dir;
-    if (!is_cvs_dir(key)) return;
+    if (!is_cvs_dir(key))
+        return;
     send_directory(dir);
     std::vector<Entry> list = entries(dir).all();
     for (const Entry& e : list)
-        if (!e.is_dir) send_file(dir, e.name, mode, false);
-    if (!recursive) return;
+        if (!e.is_dir)
+            send_file(dir, e.name, mode, false);
+    if (!recursive)
+        return;
     for (const Entry& e : list)
-        if (e.is_dir && is_safe_name(e.name)) send_tree(path_join(dir, e.name), true, mode);
+        if (e.is_dir && is_safe_name(e.name))
+            send_tree(path_join(dir, e.name), true, mode);
 }
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
     if (names.empty()) {
-        if (!is_cvs_dir(".")) throw CvsError("in directory .: there is no version here; run 'cvs checkout' first");
+        if (!is_cvs_dir("."))
+            throw CvsError("in directory .: there is no version here; run 'cvs checkout' first");
         send_tree("", recursive, mode);
         send_directory("");
         return;
@@ -469,23 +524,28 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
     for (const std::string& raw : names) {
         std::string name = strip_slash(raw);
         for (char& c : name)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         sys::FileInfo info = sys::stat(name.empty() ? "." : name);
         if (info.is_dir && is_cvs_dir(name.empty() ? "." : name)) {
             send_tree(name, recursive, mode);
             continue;
         }
         std::string dir = path_dir(name);
-        if (!is_cvs_dir(dir.empty() ? "." : dir)) continue;
+        if (!is_cvs_dir(dir.empty() ? "." : dir))
+            continue;
         send_directory(dir);
         send_file(dir, path_name(name), mode, force);
     }
-    if (is_cvs_dir(".")) send_directory("");
-    else send_cwd_as_root();
+    if (is_cvs_dir("."))
+        send_directory("");
+    else
+        send_cwd_as_root();
     for (const std::string& raw : names) {
         std::string name = raw;
         for (char& c : name)
-            if (c == '\\') c = '/';
+            if (c == '\\')
+                c = '/';
         argument(name);
     }
 }
@@ -493,28 +553,34 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
 std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
     if (!is_safe_relative_path(local))
-        throw CvsError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) + "\"");
+        throw CvsError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
+                       "\"");
     return local;
 }
 
 void Client::ensure_local_dir(const std::string& local_dir, const std::string& repo_dir) {
     if (local_dir.empty()) {
-        if (!is_cvs_dir(".")) create_admin(".", root_text_, repo_dir);
+        if (!is_cvs_dir("."))
+            create_admin(".", root_text_, repo_dir);
         return;
     }
     std::vector<std::string> parts;
     for (const std::string& p : split(local_dir, '/'))
-        if (!p.empty() && p != ".") parts.push_back(p);
+        if (!p.empty() && p != ".")
+            parts.push_back(p);
     std::vector<std::string> repo_parts;
     if (repo_dir != ".")
         for (const std::string& p : split(repo_dir, '/'))
-            if (!p.empty()) repo_parts.push_back(p);
-    if (known_dirs_.count(local_dir)) return;
+            if (!p.empty())
+                repo_parts.push_back(p);
+    if (known_dirs_.count(local_dir))
+        return;
     std::string current;
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string parent = current;
         current = path_join(current, parts[i]);
-        if (known_dirs_.count(current)) continue;
+        if (known_dirs_.count(current))
+            continue;
         if (is_cvs_dir(current)) {
             known_dirs_.insert(current);
             continue;
@@ -524,14 +590,16 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
         size_t below = parts.size() - 1 - i;
         std::string repo;
         if (repo_parts.size() > below) {
-            for (size_t k = 0; k + below < repo_parts.size(); ++k) repo = path_join(repo, repo_parts[k]);
+            for (size_t k = 0; k + below < repo_parts.size(); ++k)
+                repo = path_join(repo, repo_parts[k]);
         } else {
             repo = ".";
         }
         sys::make_dirs(current);
         create_admin(current, root_text_, repo);
         std::string tag = read_admin_line(parent.empty() ? "." : parent, "Tag");
-        if (!tag.empty() && !sys::stat(admin_path(current, "Tag")).exists) write_admin_file(current, "Tag", tag + "\n");
+        if (!tag.empty() && !sys::stat(admin_path(current, "Tag")).exists)
+            write_admin_file(current, "Tag", tag + "\n");
         if (is_cvs_dir(parent.empty() ? "." : parent)) {
             Entry d;
             d.is_dir = true;
@@ -539,8 +607,10 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
             EntriesFile& pe = entries(parent);
             bool listed = false;
             for (const Entry& e : pe.all())
-                if (e.is_dir && e.name == d.name) listed = true;
-            if (!listed) pe.set(d);
+                if (e.is_dir && e.name == d.name)
+                    listed = true;
+            if (!listed)
+                pe.set(d);
         }
         known_dirs_.insert(current);
     }
@@ -553,8 +623,10 @@ void Client::write_mt(const std::string& arg) {
     if (tag == "newline") {
         std::string line = mt_line_ + "\n";
         mt_line_.clear();
-        if (capture_output) captured += line;
-        else host_.out(line);
+        if (capture_output)
+            captured += line;
+        else
+            host_.out(line);
     } else if (!tag.empty() && (tag[0] == '+' || tag[0] == '-')) {
         // Structure only.
     } else {
@@ -565,8 +637,10 @@ void Client::write_mt(const std::string& arg) {
 void Client::apply(const Response& r) {
     const std::string& n = r.name;
     if (n == "M" || n == "LOGM") {
-        if (capture_output) captured += r.arg + "\n";
-        else host_.out(r.arg + "\n");
+        if (capture_output)
+            captured += r.arg + "\n";
+        else
+            host_.out(r.arg + "\n");
     } else if (n == "E") {
         host_.err(r.arg + "\n");
     } else if (n == "F") {
@@ -578,12 +652,14 @@ void Client::apply(const Response& r) {
         pending_mode_ = r.arg;
     } else if (n == "Mod-time") {
         int64_t t = 0;
-        if (!parse_rfc822(r.arg, t)) throw CvsError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
+        if (!parse_rfc822(r.arg, t))
+            throw CvsError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
         pending_mtime_ = t;
     } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
         for (const std::string& name : split(r.arg, ' '))
-            if (!name.empty()) valid_requests_.insert(name);
+            if (!name.empty())
+                valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
     } else if (leave_working_copy) {
@@ -599,41 +675,50 @@ void Client::apply(const Response& r) {
         std::string repo_path = r.lines.empty() ? std::string() : r.lines[0];
         if (n == "Removed" || n == "Remove-entry" || n == "Copy-file" || n == "Notified") {
             std::string name = path_name(strip_slash(repo_path));
-            if (!is_safe_name(name)) throw CvsError("protocol error: unsafe file name in " + n);
+            if (!is_safe_name(name))
+                throw CvsError("protocol error: unsafe file name in " + n);
             std::string path = path_join(local, name);
             if (n == "Removed") {
-                if (!sys::stat(local.empty() ? "." : local).is_dir) return;
+                if (!sys::stat(local.empty() ? "." : local).is_dir)
+                    return;
                 keep_local_work(local, name, std::string());
                 sys::remove_file(path);
                 entries(local).remove(name);
             } else if (n == "Remove-entry") {
-                if (!sys::stat(local.empty() ? "." : local).is_dir) return;
+                if (!sys::stat(local.empty() ? "." : local).is_dir)
+                    return;
                 entries(local).remove(name);
             } else if (n == "Copy-file") {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
-                if (!is_safe_name(target)) throw CvsError("protocol error: unsafe file name in Copy-file");
+                if (!is_safe_name(target))
+                    throw CvsError("protocol error: unsafe file name in Copy-file");
                 std::string data;
                 if (sys::read_file(path, data)) {
                     sys::FileInfo info = sys::stat(path);
-                    sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable, info.mtime);
+                    sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable,
+                                           info.mtime);
                     copied_aside_ = path;
                 }
-            } else {  // Notified: the oldest pending notification of that file is done
+            } else { // Notified: the oldest pending notification of that file is done
                 std::string dir = local.empty() ? "." : local;
                 std::string text;
-                if (!sys::read_file(admin_path(dir, "Notify"), text)) return;
+                if (!sys::read_file(admin_path(dir, "Notify"), text))
+                    return;
                 std::string out;
                 bool dropped = false;
                 for (const std::string& line : split(text, '\n')) {
-                    if (line.empty()) continue;
+                    if (line.empty())
+                        continue;
                     if (!dropped && line.size() > 1 && line.substr(1, line.find('\t') - 1) == name) {
                         dropped = true;
                         continue;
                     }
                     out += line + "\n";
                 }
-                if (out.empty()) remove_admin_file(dir, "Notify");
-                else write_admin_file(dir, "Notify", out);
+                if (out.empty())
+                    remove_admin_file(dir, "Notify");
+                else
+                    write_admin_file(dir, "Notify", out);
             }
             return;
         }
@@ -641,12 +726,18 @@ void Client::apply(const Response& r) {
         ensure_local_dir(local, repo_dir);
         std::string dir = local.empty() ? "." : local;
         touched_dirs.insert(dir);
-        if (n == "Set-static-directory") write_admin_file(dir, "Entries.Static", "");
-        else if (n == "Clear-static-directory") remove_admin_file(dir, "Entries.Static");
-        else if (n == "Set-sticky") write_admin_file(dir, "Tag", (r.lines.size() > 1 ? r.lines[1] : "") + "\n");
-        else if (n == "Clear-sticky") remove_admin_file(dir, "Tag");
-        else if (n == "Template") write_admin_file(dir, "Template", r.data);
-        else if (n == "Clear-template") remove_admin_file(dir, "Template");
+        if (n == "Set-static-directory")
+            write_admin_file(dir, "Entries.Static", "");
+        else if (n == "Clear-static-directory")
+            remove_admin_file(dir, "Entries.Static");
+        else if (n == "Set-sticky")
+            write_admin_file(dir, "Tag", (r.lines.size() > 1 ? r.lines[1] : "") + "\n");
+        else if (n == "Clear-sticky")
+            remove_admin_file(dir, "Tag");
+        else if (n == "Template")
+            write_admin_file(dir, "Template", r.data);
+        else if (n == "Clear-template")
+            remove_admin_file(dir, "Template");
     }
 }
 
@@ -654,16 +745,20 @@ void Client::apply(const Response& r) {
 // has not seen as unchanged (sent as modified, or not under version control at
 // all), the file is copied aside as ".#name.revision", the way cvs keeps the
 // local edits of "update -C". A Copy-file just before has already done that.
-void Client::keep_local_work(const std::string& local, const std::string& name, const std::string& replacement) {
+void Client::keep_local_work(const std::string& local, const std::string& name,
+                             const std::string& replacement) {
     std::string path = path_join(local, name);
-    if (trust_replacements || saved_aside_.count(path)) return;
+    if (trust_replacements || saved_aside_.count(path))
+        return;
     if (copied_aside_ == path) {
         copied_aside_.clear();
         return;
     }
-    if (sent_unchanged_.count(path) || !sys::stat(path).exists) return;
+    if (sent_unchanged_.count(path) || !sys::stat(path).exists)
+        return;
     std::string old;
-    if (!sys::read_file(path, old) || old == replacement) return;
+    if (!sys::read_file(path, old) || old == replacement)
+        return;
     auto sent = sent_modified_.find(path);
     std::string suffix = sent != sent_modified_.end() ? sent->second : "local";
     std::string backup = ".#" + name + "." + suffix;
@@ -674,9 +769,11 @@ void Client::keep_local_work(const std::string& local, const std::string& name, 
 
 void Client::apply_file_update(const Response& r) {
     std::string local = local_dir_of(r);
-    if (r.lines.size() < 3) throw CvsError("protocol error: short " + r.name + " response");
+    if (r.lines.size() < 3)
+        throw CvsError("protocol error: short " + r.name + " response");
     std::string name = path_name(strip_slash(r.lines[0]));
-    if (!is_safe_name(name)) throw CvsError("protocol error: unsafe file name in " + r.name);
+    if (!is_safe_name(name))
+        throw CvsError("protocol error: unsafe file name in " + r.name);
     auto entry = parse_entry(r.lines[1]);
     if (!entry || entry->is_dir || entry->name != name)
         throw CvsError("protocol error: invalid entry line in " + r.name + " response");
@@ -693,7 +790,8 @@ void Client::apply_file_update(const Response& r) {
 
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
-    if (options_.read_only) writable = false;
+    if (options_.read_only)
+        writable = false;
     bool binary = entry->is_binary();
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
     keep_local_work(local, name, data);
@@ -704,7 +802,8 @@ void Client::apply_file_update(const Response& r) {
     if (r.name == "Merged") {
         bool conflict = !entry->timestamp.empty() && entry->timestamp[0] == '+';
         e.timestamp = "Result of merge";
-        if (conflict) e.timestamp += "+" + format_entries_time(written);
+        if (conflict)
+            e.timestamp += "+" + format_entries_time(written);
     } else {
         e.timestamp = format_entries_time(written);
     }
@@ -714,9 +813,11 @@ void Client::apply_file_update(const Response& r) {
 
 void Client::apply_checked_in(const Response& r, bool new_entry) {
     std::string local = local_dir_of(r);
-    if (r.lines.size() < 2) throw CvsError("protocol error: short " + r.name + " response");
+    if (r.lines.size() < 2)
+        throw CvsError("protocol error: short " + r.name + " response");
     std::string name = path_name(strip_slash(r.lines[0]));
-    if (!is_safe_name(name)) throw CvsError("protocol error: unsafe file name in " + r.name);
+    if (!is_safe_name(name))
+        throw CvsError("protocol error: unsafe file name in " + r.name);
     auto entry = parse_entry(r.lines[1]);
     if (!entry || entry->is_dir || entry->name != name)
         throw CvsError("protocol error: invalid entry line in " + r.name + " response");
@@ -734,7 +835,8 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         if (!mode.empty()) {
             bool writable = true, executable = false;
             parse_mode(mode, writable, executable);
-            if (writable != info.writable) sys::set_writable(path, writable);
+            if (writable != info.writable)
+                sys::set_writable(path, writable);
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
@@ -745,4 +847,4 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
     entries(local).set(e);
 }
 
-}  // namespace cvs
+} // namespace cvs

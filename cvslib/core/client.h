@@ -17,19 +17,19 @@
 namespace cvs {
 
 struct GlobalOptions {
-    std::string root_text;  // -d, else CVSROOT, else CVS/Root
-    bool quiet = false;     // -q
-    bool very_quiet = false;  // -Q
-    bool trace = false;     // -t
-    bool read_only = false; // -r or CVSREAD
-    bool no_change = false; // -n
-    int compression = 0;    // -z
+    std::string root_text;   // -d, else CVSROOT, else CVS/Root
+    bool quiet = false;      // -q
+    bool very_quiet = false; // -Q
+    bool trace = false;      // -t
+    bool read_only = false;  // -r or CVSREAD
+    bool no_change = false;  // -n
+    int compression = 0;     // -z
 };
 
 // How a file of the working copy is described to the server.
 enum class SendMode {
-    Contents,    // Modified with the file, for commands that need the text
-    IsModified,  // only whether it changed (log, editors, admin, ...)
+    Contents,   // Modified with the file, for commands that need the text
+    IsModified, // only whether it changed (log, editors, admin, ...)
 };
 
 class Client {
@@ -51,14 +51,14 @@ public:
     // Requests. Lines are buffered until a command needs an answer.
     void send_line(const std::string& line);
     void send_raw(const std::string& data) { writer_.write(data); }
-    void argument(const std::string& text);  // Argument / Argumentx for line breaks
+    void argument(const std::string& text); // Argument / Argumentx for line breaks
     // Sends the command and applies the responses; true for "ok", false for "error".
     bool run(const std::string& request);
 
     // The working copy side.
-    std::string repository_of(const std::string& dir);  // from CVS/Repository, absolute on the server
+    std::string repository_of(const std::string& dir); // from CVS/Repository, absolute on the server
     void send_directory(const std::string& dir);
-    void send_cwd_as_root();  // "Directory ." naming the repository root
+    void send_cwd_as_root(); // "Directory ." naming the repository root
     void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force);
     void send_tree(const std::string& dir, bool recursive, SendMode mode);
     // Sends the state of the named files and folders (or of "." when none) and
@@ -67,7 +67,10 @@ public:
 
     EntriesFile& entries(const std::string& dir);
     // Records a file time written into Entries (see wait_for_clock).
-    void note_stamp(int64_t t) { if (t > latest_stamp_) latest_stamp_ = t; }
+    void note_stamp(int64_t t) {
+        if (t > latest_stamp_)
+            latest_stamp_ = t;
+    }
     void wait_for_clock();
     void save_entries();
     bool crlf() const { return crlf_; }
@@ -75,11 +78,11 @@ public:
     bool is_unchanged(const std::string& path, const Entry& e);
 
     // Response hooks for particular commands.
-    bool print_files = false;                 // update -p, checkout -p
-    bool capture_output = false;              // collect M text instead of printing it
-    bool leave_working_copy = false;          // ls: the listing never touches local files
-    bool save_modified_aside = false;         // update -C: copy local edits aside first
-    bool trust_replacements = false;          // commit: the server saw every sent file
+    bool print_files = false;         // update -p, checkout -p
+    bool capture_output = false;      // collect M text instead of printing it
+    bool leave_working_copy = false;  // ls: the listing never touches local files
+    bool save_modified_aside = false; // update -C: copy local edits aside first
+    bool trust_replacements = false;  // commit: the server saw every sent file
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -111,10 +114,10 @@ private:
     ResponseReader reader_{nullptr};
     std::set<std::string> valid_requests_;
     std::map<std::string, EntriesFile> entries_;
-    std::map<std::string, std::string> sent_modified_;  // path -> revision sent as Modified
+    std::map<std::string, std::string> sent_modified_; // path -> revision sent as Modified
     std::set<std::string> sent_unchanged_;
-    std::string copied_aside_;  // the file a Copy-file just saved
-    std::set<std::string> saved_aside_;  // files already copied aside by update -C
+    std::string copied_aside_;          // the file a Copy-file just saved
+    std::set<std::string> saved_aside_; // files already copied aside by update -C
     std::set<std::string> known_dirs_;  // local folders known to have CVS/ (a cache)
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;
@@ -131,4 +134,4 @@ public:
     std::string pass_file_path();
 };
 
-}  // namespace cvs
+} // namespace cvs

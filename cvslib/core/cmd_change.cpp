@@ -7,12 +7,12 @@
 
 namespace cvs {
 namespace cmd {
-// ---------------------------------------------------------------- commit
 int cmd_commit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "cflnRm:F:r:", "commit");
     std::string message = o.value('m');
     if (o.has('F')) {
-        if (!sys::read_file(o.value('F'), message)) throw CvsError("cannot read log message file " + o.value('F'));
+        if (!sys::read_file(o.value('F'), message))
+            throw CvsError("cannot read log message file " + o.value('F'));
     }
     if (o.has('c')) {
         // Every changed file must be under an edit of ours (a CVS/Base copy).
@@ -21,19 +21,23 @@ int cmd_commit(Run& run, const Args& args) {
         for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
             std::string dir = path_dir(name), file = path_name(name);
             const Entry* entry = local.entries(dir).find(file);
-            if (!entry || entry->is_added() || entry->is_removed() || local.is_unchanged(name, *entry)) continue;
+            if (!entry || entry->is_added() || entry->is_removed() || local.is_unchanged(name, *entry))
+                continue;
             if (!sys::stat(path_join(path_join(dir, "CVS/Base"), file)).exists) {
                 run.host.err("cvs commit: Valid edit does not exist for " + name + "\n");
                 missing = true;
             }
         }
-        if (missing) throw CvsError("correct above errors first!");
+        if (missing)
+            throw CvsError("correct above errors first!");
     }
     auto c = run.open();
     c->argument("-m");
     c->argument(message);
-    if (o.has('f')) c->argument("-f");
-    if (o.has('n')) c->argument("-n");
+    if (o.has('f'))
+        c->argument("-f");
+    if (o.has('n'))
+        c->argument("-n");
     if (o.has('r')) {
         c->argument("-r");
         c->argument(o.value('r'));
@@ -46,10 +50,10 @@ int cmd_commit(Run& run, const Args& args) {
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- add
 int cmd_add(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "k:m:r:", "add");
-    if (o.rest.empty()) throw CvsError("add requires at least one file or directory");
+    if (o.rest.empty())
+        throw CvsError("add requires at least one file or directory");
     std::string kopt = o.value('k');
     if (kopt == "u") {
         // RCS has no -ku: the file goes in as binary, which keeps every byte.
@@ -57,7 +61,8 @@ int cmd_add(Run& run, const Args& args) {
         run.out("cvs add: keyword mode -ku is not available on this server; storing as binary (-kb)\n");
     }
     auto c = run.open();
-    if (!kopt.empty()) c->argument("-k" + kopt);
+    if (!kopt.empty())
+        c->argument("-k" + kopt);
     if (o.has('m')) {
         c->argument("-m");
         c->argument(o.value('m'));
@@ -67,12 +72,16 @@ int cmd_add(Run& run, const Args& args) {
     std::vector<std::string> new_dirs;
     for (std::string name : o.rest) {
         for (char& ch : name)
-            if (ch == '\\') ch = '/';
-        while (!name.empty() && name.back() == '/') name.pop_back();
+            if (ch == '\\')
+                ch = '/';
+        while (!name.empty() && name.back() == '/')
+            name.pop_back();
         std::string dir = path_dir(name), file = path_name(name);
-        if (!is_safe_name(file)) throw CvsError("cannot add special file `" + name + "'; skipping");
+        if (!is_safe_name(file))
+            throw CvsError("cannot add special file `" + name + "'; skipping");
         std::string d = dir.empty() ? "." : dir;
-        if (!is_cvs_dir(d)) throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
+        if (!is_cvs_dir(d))
+            throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
         sys::FileInfo info = sys::stat(name);
         if (info.is_dir) {
             std::string repo = c->repository_of(d);
@@ -82,7 +91,8 @@ int cmd_add(Run& run, const Args& args) {
             continue;
         }
         c->send_directory(dir);
-        if (!branch.empty()) c->send_line("Sticky T" + branch);
+        if (!branch.empty())
+            c->send_line("Sticky T" + branch);
         const Entry* e = c->entries(dir).find(file);
         if (e) {
             c->send_file(dir, file, SendMode::Contents, false);
@@ -91,7 +101,8 @@ int cmd_add(Run& run, const Args& args) {
         }
     }
     c->send_directory("");
-    for (const std::string& name : o.rest) c->argument(name);
+    for (const std::string& name : o.rest)
+        c->argument(name);
     bool ok = c->run("add");
     if (ok) {
         for (const std::string& name : new_dirs) {
@@ -99,9 +110,11 @@ int cmd_add(Run& run, const Args& args) {
             std::string pd = parent.empty() ? "." : parent;
             std::string rel = read_admin_line(pd, "Repository");
             std::string repo = rel.empty() || rel == "." ? path_name(name) : rel + "/" + path_name(name);
-            if (!is_cvs_dir(name)) create_admin(name, c->root_text(), repo);
+            if (!is_cvs_dir(name))
+                create_admin(name, c->root_text(), repo);
             std::string tag = branch.empty() ? read_admin_line(pd, "Tag") : "T" + branch;
-            if (!tag.empty()) write_admin_file(name, "Tag", tag + "\n");
+            if (!tag.empty())
+                write_admin_file(name, "Tag", tag + "\n");
             Entry d;
             d.is_dir = true;
             d.name = path_name(name);
@@ -113,13 +126,13 @@ int cmd_add(Run& run, const Args& args) {
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- remove
 int cmd_remove(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "flR", "remove");
     if (o.has('f')) {
         for (const std::string& name : o.rest) {
             sys::FileInfo info = sys::stat(name);
-            if (info.exists && !info.is_dir) sys::remove_file(name);
+            if (info.exists && !info.is_dir)
+                sys::remove_file(name);
         }
     }
     auto c = run.open();
@@ -130,27 +143,33 @@ int cmd_remove(Run& run, const Args& args) {
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- rename
 int cmd_rename(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "", "rename");
-    if (o.rest.size() != 2) throw CvsError("rename requires two arguments: the old and the new file name");
+    if (o.rest.size() != 2)
+        throw CvsError("rename requires two arguments: the old and the new file name");
     std::string from = o.rest[0], to = o.rest[1];
     for (char& ch : from)
-        if (ch == '\\') ch = '/';
+        if (ch == '\\')
+            ch = '/';
     for (char& ch : to)
-        if (ch == '\\') ch = '/';
-    if (path_dir(from) != path_dir(to)) throw CvsError("rename: both names must be in the same folder");
+        if (ch == '\\')
+            ch = '/';
+    if (path_dir(from) != path_dir(to))
+        throw CvsError("rename: both names must be in the same folder");
     std::string dir = path_dir(from);
-    if (!is_safe_name(path_name(to))) throw CvsError("rename: invalid new name `" + to + "'");
+    if (!is_safe_name(path_name(to)))
+        throw CvsError("rename: invalid new name `" + to + "'");
     EntriesFile e;
     e.load(dir.empty() ? "." : dir);
     const Entry* old = e.find(path_name(from));
-    if (!old || old->is_removed()) throw CvsError("rename: `" + from + "' is not under version control");
+    if (!old || old->is_removed())
+        throw CvsError("rename: `" + from + "' is not under version control");
     if (const Entry* n = e.find(path_name(to)); n && !n->is_removed())
         throw CvsError("rename: `" + to + "' is already under version control");
     bool moved = false;
     if (sys::stat(from).exists) {
-        if (sys::stat(to).exists) throw CvsError("rename: `" + to + "' already exists");
+        if (sys::stat(to).exists)
+            throw CvsError("rename: `" + to + "' already exists");
         sys::rename_file(from, to);
         moved = true;
     } else if (!sys::stat(to).exists) {
@@ -159,7 +178,8 @@ int cmd_rename(Run& run, const Args& args) {
     // This server has no rename of its own: the same effect is an add of the new
     // name and a removal of the old one, both completed by the next commit.
     Args add_args;
-    if (!old->options.empty()) add_args.push_back(old->options);
+    if (!old->options.empty())
+        add_args.push_back(old->options);
     add_args.push_back(to);
     Run sub{run.host, run.global, run.program, "add"};
     sub.global.quiet = true;
@@ -167,18 +187,22 @@ int cmd_rename(Run& run, const Args& args) {
     try {
         rc = cmd_add(sub, add_args);
     } catch (...) {
-        if (moved) sys::rename_file(to, from);
+        if (moved)
+            sys::rename_file(to, from);
         throw;
     }
     if (rc != 0) {
-        if (moved) sys::rename_file(to, from);
+        if (moved)
+            sys::rename_file(to, from);
         return rc;
     }
     sub.command = "remove";
     rc = cmd_remove(sub, {from});
-    if (rc == 0) run.out("cvs rename: `" + from + "' renamed to `" + to + "'; use `cvs commit' to make the rename permanent\n");
+    if (rc == 0)
+        run.out("cvs rename: `" + from + "' renamed to `" + to +
+                "'; use `cvs commit' to make the rename permanent\n");
     return rc;
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

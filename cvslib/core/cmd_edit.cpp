@@ -1,17 +1,16 @@
 // edit, unedit and watch: the client-side bookkeeping of edits (CVS/Base,
 // CVS/Baserev, CVS/Notify) and the notifications to the server.
-#include <functional>
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
 #include "sys.h"
 #include "timefmt.h"
+#include <functional>
 
 namespace cvs {
 namespace cmd {
 namespace {
 
-// ---------------------------------------------------------------- edit, unedit
 struct Identity {
     std::string user, host, dir;
 };
@@ -24,7 +23,9 @@ Identity who_am_i(Client& c, const std::string& dir) {
     return id;
 }
 
-std::string notify_time() { return format_entries_time(sys::now()) + " -0000"; }
+std::string notify_time() {
+    return format_entries_time(sys::now()) + " -0000";
+}
 
 // Sends the pending notifications of every folder of the files, then "noop".
 bool send_notifications(Client& c, const std::vector<std::string>& files) {
@@ -32,16 +33,20 @@ bool send_notifications(Client& c, const std::vector<std::string>& files) {
     for (const std::string& f : files) {
         std::string d = path_dir(f);
         bool seen = false;
-        for (const std::string& x : dirs) seen |= x == d;
-        if (!seen) dirs.push_back(d);
+        for (const std::string& x : dirs)
+            seen |= x == d;
+        if (!seen)
+            dirs.push_back(d);
     }
     for (const std::string& d : dirs) {
         std::string text;
-        if (!sys::read_file(admin_path(d.empty() ? "." : d, "Notify"), text)) continue;
+        if (!sys::read_file(admin_path(d.empty() ? "." : d, "Notify"), text))
+            continue;
         c.send_directory(d);
         for (const std::string& line : split(text, '\n')) {
             size_t tab = line.find('\t');
-            if (line.size() < 2 || tab == std::string::npos) continue;
+            if (line.size() < 2 || tab == std::string::npos)
+                continue;
             c.send_line("Notify " + line.substr(1, tab - 1));
             c.send_line(line.substr(0, 1) + line.substr(tab));
         }
@@ -58,9 +63,11 @@ void append_admin(const std::string& dir, const std::string& name, const std::st
 
 void drop_baserev(const std::string& dir, const std::string& name) {
     std::string text, out;
-    if (!sys::read_file(admin_path(dir, "Baserev"), text)) return;
+    if (!sys::read_file(admin_path(dir, "Baserev"), text))
+        return;
     for (const std::string& line : split(text, '\n'))
-        if (!line.empty() && !starts_with(line, "B" + name + "/")) out += line + "\n";
+        if (!line.empty() && !starts_with(line, "B" + name + "/"))
+            out += line + "\n";
     write_admin_file(dir, "Baserev", out);
 }
 
@@ -71,39 +78,50 @@ std::vector<std::vector<std::string>> query_editors(Run& run, const std::vector<
     c->capture_output = true;
     c->argument("--");
     c->send_files(files, false, SendMode::IsModified);
-    if (!c->run("editors")) throw CvsError("cannot list the editors of the files");
+    if (!c->run("editors"))
+        throw CvsError("cannot list the editors of the files");
     c->close();
     std::vector<std::vector<std::string>> rows;
     std::string file;
     for (const std::string& line : split(c->captured, '\n')) {
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         std::vector<std::string> f = split(line, '\t');
-        if (!f[0].empty()) file = f[0];
+        if (!f[0].empty())
+            file = f[0];
         f[0] = file;
         rows.push_back(f);
     }
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 int cmd_edit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "lRcfxa:", "edit");
     std::string watches;
     bool any_a = false;
     for (const auto& [opt, value] : o.opts) {
-        if (opt != 'a') continue;
+        if (opt != 'a')
+            continue;
         any_a = true;
-        if (value == "edit") watches += "E";
-        else if (value == "unedit") watches += "U";
-        else if (value == "commit") watches += "C";
-        else if (value == "all") watches += "EUC";
-        else if (value != "none") throw CvsError("edit: invalid action `" + value + "'");
+        if (value == "edit")
+            watches += "E";
+        else if (value == "unedit")
+            watches += "U";
+        else if (value == "commit")
+            watches += "C";
+        else if (value == "all")
+            watches += "EUC";
+        else if (value != "none")
+            throw CvsError("edit: invalid action `" + value + "'");
     }
-    if (!any_a) watches = "EUC";
+    if (!any_a)
+        watches = "EUC";
     std::string ordered;
     for (char w : std::string("EUC"))
-        if (watches.find(w) != std::string::npos) ordered += w;
+        if (watches.find(w) != std::string::npos)
+            ordered += w;
 
     GlobalOptions g = run.global;
     Client local(run.host, g, "edit", run.program);
@@ -116,7 +134,8 @@ int cmd_edit(Run& run, const Args& args) {
     if (o.has('c') || o.has('x')) {
         // An exclusive edit: refuse when anyone else has the file open.
         for (const auto& row : query_editors(run, files)) {
-            if (row.size() < 5) continue;
+            if (row.size() < 5)
+                continue;
             Identity me = who_am_i(local, path_dir(row[0]));
             if (row[1] != me.user || row[3] != me.host || row[4] != me.dir)
                 throw CvsError(row[0] + " is being edited by " + row[1] + " (exclusive edit refused)");
@@ -129,7 +148,8 @@ int cmd_edit(Run& run, const Args& args) {
         std::string base = path_join(path_join(dir, "CVS/Base"), name);
         if (!sys::stat(base).exists && sys::stat(f).exists) {
             std::string data;
-            if (!sys::read_file(f, data)) throw CvsError("cannot read " + f);
+            if (!sys::read_file(f, data))
+                throw CvsError("cannot read " + f);
             sys::make_dirs(path_join(dir, "CVS/Base"));
             sys::FileInfo info = sys::stat(f);
             sys::write_file_atomic(base, data, true, info.executable, info.mtime);
@@ -138,7 +158,9 @@ int cmd_edit(Run& run, const Args& args) {
         }
         sys::set_writable(f, true);
         Identity me = who_am_i(local, dir);
-        append_admin(d, "Notify", "E" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t" + ordered + "\n");
+        append_admin(d, "Notify",
+                     "E" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t" + ordered +
+                         "\n");
     }
     local.save_entries();
     auto c = run.open();
@@ -185,27 +207,34 @@ int cmd_unedit(Run& run, const Args& args) {
             sys::set_writable(f, false);
         }
         Identity me = who_am_i(local, dir);
-        append_admin(d, "Notify", "U" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t\n");
+        append_admin(d, "Notify",
+                     "U" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t\n");
         done.push_back(f);
     }
     local.save_entries();
-    if (done.empty()) return 0;
+    if (done.empty())
+        return 0;
     auto c = run.open();
     bool ok = send_notifications(*c, done);
     c->close();
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- watch
 int cmd_watch(Run& run, const Args& args) {
-    if (args.empty()) throw CvsError("watch requires a subcommand: on, off, add or remove");
+    if (args.empty())
+        throw CvsError("watch requires a subcommand: on, off, add or remove");
     const std::string& sub = args[0];
     std::string request;
-    if (sub == "on") request = "watch-on";
-    else if (sub == "off") request = "watch-off";
-    else if (sub == "add") request = "watch-add";
-    else if (sub == "remove") request = "watch-remove";
-    else throw CvsError("watch: unknown subcommand `" + sub + "'");
+    if (sub == "on")
+        request = "watch-on";
+    else if (sub == "off")
+        request = "watch-off";
+    else if (sub == "add")
+        request = "watch-add";
+    else if (sub == "remove")
+        request = "watch-remove";
+    else
+        throw CvsError("watch: unknown subcommand `" + sub + "'");
     Options o = parse_options(args, 1, "lRa:", "watch");
     auto c = run.open();
     bool any = false;
@@ -228,5 +257,5 @@ int cmd_watch(Run& run, const Args& args) {
     return finish(ok);
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

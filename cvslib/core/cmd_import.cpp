@@ -1,82 +1,97 @@
 // import, with -C turning the imported folder into a working copy.
-#include <cctype>
-#include <functional>
-#include <map>
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
 #include "sys.h"
 #include "timefmt.h"
+#include <cctype>
+#include <functional>
+#include <map>
 
 namespace cvs {
 namespace cmd {
 namespace {
 
-// ---------------------------------------------------------------- import
 bool wildcard(const char* p, const char* s) {
     for (; *p; ++p, ++s) {
         if (*p == '*') {
-            while (p[1] == '*') ++p;
-            if (!p[1]) return true;
+            while (p[1] == '*')
+                ++p;
+            if (!p[1])
+                return true;
             for (; *s; ++s)
-                if (wildcard(p + 1, s)) return true;
+                if (wildcard(p + 1, s))
+                    return true;
             return false;
         }
-        if (!*s || (*p != '?' && *p != *s)) return false;
+        if (!*s || (*p != '?' && *p != *s))
+            return false;
     }
     return !*s;
 }
 
 std::string valid_tag(const std::string& text, const std::string& fallback) {
     std::string tag;
-    for (char ch : text) tag += (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_') ? ch : '_';
-    if (tag.empty() || !std::isalpha(static_cast<unsigned char>(tag[0]))) tag = fallback + (tag.empty() ? "" : "_" + tag);
+    for (char ch : text)
+        tag += (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-' || ch == '_') ? ch : '_';
+    if (tag.empty() || !std::isalpha(static_cast<unsigned char>(tag[0])))
+        tag = fallback + (tag.empty() ? "" : "_" + tag);
     return tag;
 }
 
-}  // namespace
+} // namespace
 
 int cmd_import(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "CdXk:I:m:b:W:", "import");
-    if (o.rest.empty()) throw CvsError("import requires a repository (module) name");
+    if (o.rest.empty())
+        throw CvsError("import requires a repository (module) name");
     std::string module = o.rest[0];
-    while (!module.empty() && module.back() == '/') module.pop_back();
+    while (!module.empty() && module.back() == '/')
+        module.pop_back();
     if (module.empty() || module[0] == '/' || !is_safe_relative_path(module))
         throw CvsError("import: invalid module name `" + module + "'");
     std::string vendor = o.rest.size() > 1 ? o.rest[1] : std::string();
     std::string fixed_vendor = valid_tag(vendor, "vendor");
-    if (fixed_vendor != vendor) run.out("cvs import: using vendor tag `" + fixed_vendor + "'\n");
+    if (fixed_vendor != vendor)
+        run.out("cvs import: using vendor tag `" + fixed_vendor + "'\n");
     std::vector<std::string> releases(o.rest.begin() + (o.rest.size() > 2 ? 2 : o.rest.size()), o.rest.end());
     if (releases.empty()) {
         releases.push_back("start");
         run.out("cvs import: using release tag `start'\n");
     }
-    for (std::string& r : releases) r = valid_tag(r, "release");
+    for (std::string& r : releases)
+        r = valid_tag(r, "release");
 
-    std::vector<std::string> ignore = {"CVS", "CVS.adm", "RCS", "SCCS", ".#*", "#*", ",*", "*.o", "*.obj", "*.a",
-                                       "*~", "*.bak", "*.BAK", "*.orig", "*.rej", "core", "tags", "TAGS"};
+    std::vector<std::string> ignore = {"CVS",   "CVS.adm", "RCS",   "SCCS", ".#*",  "#*",
+                                       ",*",    "*.o",     "*.obj", "*.a",  "*~",   "*.bak",
+                                       "*.BAK", "*.orig",  "*.rej", "core", "tags", "TAGS"};
     for (const auto& [opt, value] : o.opts) {
-        if (opt != 'I') continue;
+        if (opt != 'I')
+            continue;
         for (const std::string& p : split(value, ' ')) {
             std::string pattern = trim(p);
-            if (pattern == "!") ignore.clear();
-            else if (!pattern.empty()) ignore.push_back(pattern);
+            if (pattern == "!")
+                ignore.clear();
+            else if (!pattern.empty())
+                ignore.push_back(pattern);
         }
     }
     auto ignored = [&](const std::string& name) {
         for (const std::string& p : ignore)
-            if (wildcard(p.c_str(), name.c_str())) return true;
+            if (wildcard(p.c_str(), name.c_str()))
+                return true;
         return false;
     };
 
     auto c = run.open();
-    std::vector<std::string> imported;  // relative paths of the files sent
-    std::vector<std::string> folders;   // relative paths of the subfolders met
+    std::vector<std::string> imported; // relative paths of the files sent
+    std::vector<std::string> folders;  // relative paths of the subfolders met
     std::function<void(const std::string&)> send_tree = [&](const std::string& dir) {
         bool sent_dir = false;
         std::vector<std::string> subdirs;
         for (const std::string& name : sys::list_dir(dir.empty() ? "." : dir)) {
-            if (ignored(name)) continue;
+            if (ignored(name))
+                continue;
             std::string path = path_join(dir, name);
             sys::FileInfo info = sys::stat(path);
             if (info.is_dir) {
@@ -90,7 +105,8 @@ int cmd_import(Run& run, const Args& args) {
             }
             bool binary = o.value('k') == "b";
             std::string data = c->read_working_file(path, binary);
-            if (o.has('k')) c->send_line("Kopt -k" + o.value('k'));
+            if (o.has('k'))
+                c->send_line("Kopt -k" + o.value('k'));
             c->send_line("Modified " + name);
             c->send_line(info.writable ? "u=rw,g=r,o=r" : "u=r,g=r,o=r");
             c->send_line(std::to_string(data.size()));
@@ -105,16 +121,21 @@ int cmd_import(Run& run, const Args& args) {
     send_tree("");
     c->argument("-b");
     c->argument(o.has('b') ? o.value('b') : "1.1.1");
-    if (o.has('k')) c->argument("-k" + o.value('k'));
-    if (o.has('d')) c->argument("-d");
-    if (o.has('X')) c->argument("-X");
+    if (o.has('k'))
+        c->argument("-k" + o.value('k'));
+    if (o.has('d'))
+        c->argument("-d");
+    if (o.has('X'))
+        c->argument("-X");
     std::string message = o.value('m');
-    if (message.empty() || message.back() != '\n') message += "\n";
+    if (message.empty() || message.back() != '\n')
+        message += "\n";
     c->argument("-m");
     c->argument(message);
     c->argument(module);
     c->argument(fixed_vendor);
-    for (const std::string& r : releases) c->argument(r);
+    for (const std::string& r : releases)
+        c->argument(r);
     c->send_line("Directory .");
     c->send_line(path_join(c->root().path, module));
     bool ok = c->run("import");
@@ -123,14 +144,16 @@ int cmd_import(Run& run, const Args& args) {
         // The imported folder becomes a working copy of the new module. Imported
         // files are listed with the first vendor revision; a later update settles them.
         create_admin(".", c->root_text(), module);
-        for (const std::string& f : folders) create_admin(f, c->root_text(), path_join(module, f));
+        for (const std::string& f : folders)
+            create_admin(f, c->root_text(), path_join(module, f));
         std::map<std::string, EntriesFile> lists;
         for (const std::string& f : folders) {
             Entry d;
             d.is_dir = true;
             d.name = path_name(f);
             std::string parent = path_dir(f);
-            if (!lists.count(parent)) lists[parent].load(parent.empty() ? "." : parent);
+            if (!lists.count(parent))
+                lists[parent].load(parent.empty() ? "." : parent);
             lists[parent].set(d);
         }
         for (const std::string& f : imported) {
@@ -138,15 +161,18 @@ int cmd_import(Run& run, const Args& args) {
             e.name = path_name(f);
             e.version = "1.1.1.1";
             e.timestamp = format_entries_time(sys::stat(f).mtime);
-            if (o.value('k') == "b") e.options = "-kb";
+            if (o.value('k') == "b")
+                e.options = "-kb";
             std::string parent = path_dir(f);
-            if (!lists.count(parent)) lists[parent].load(parent.empty() ? "." : parent);
+            if (!lists.count(parent))
+                lists[parent].load(parent.empty() ? "." : parent);
             lists[parent].set(e);
         }
-        for (auto& [dir, list] : lists) list.save(dir.empty() ? "." : dir);
+        for (auto& [dir, list] : lists)
+            list.save(dir.empty() ? "." : dir);
     }
     return finish(ok);
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

@@ -1,13 +1,12 @@
 // login and logout: the pserver password file in HOME.
 #include "base.h"
 #include "command_support.h"
+#include "cvsroot.h"
 #include "entries.h"
 #include "sys.h"
-#include "cvsroot.h"
 
 namespace cvs {
 namespace cmd {
-// ---------------------------------------------------------------- login, logout
 int cmd_login(Run& run, const Args& args, bool login) {
     Client c(run.host, run.global, login ? "login" : "logout", run.program);
     if (c.root().method != CvsRoot::Method::Pserver) {
@@ -31,8 +30,10 @@ int cmd_login(Run& run, const Args& args, bool login) {
     if (login) {
         run.out("Logging in to " + canonical + "\n");
         std::string password;
-        if (auto p = run.host.env("CVS_GETPASS")) password = *p;
-        else password = c.root().password;
+        if (auto p = run.host.env("CVS_GETPASS"))
+            password = *p;
+        else
+            password = c.root().password;
         c.verify_login(password);
         c.close();
         pass.store(canonical, portless.display(), scramble(password));
@@ -44,5 +45,5 @@ int cmd_login(Run& run, const Args& args, bool login) {
     return 0;
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

@@ -7,7 +7,6 @@
 
 namespace cvs {
 namespace cmd {
-// ---------------------------------------------------------------- ls
 // In a working folder, "ls" names paths below that folder, as cvs does. A path
 // equal to the folder's own repository, any path when -d names the repository,
 // and every path outside a working copy are repository paths from the root:
@@ -15,46 +14,55 @@ namespace cmd {
 // does not exist (the provider's module test relies on that).
 int cmd_ls(Run& run, const Args& args, bool root_given) {
     Options o = parse_options(args, 0, "delRPqr:D:", "ls");
-    if (o.has('q')) run.global.quiet = true;
+    if (o.has('q'))
+        run.global.quiet = true;
     bool in_working_copy = is_cvs_dir(".");
     bool from_root = !in_working_copy || root_given;
     if (in_working_copy && !from_root && o.rest.size() == 1) {
         std::string own = read_admin_line(".", "Repository");
         std::string asked = o.rest[0];
-        while (!asked.empty() && asked.back() == '/') asked.pop_back();
+        while (!asked.empty() && asked.back() == '/')
+            asked.pop_back();
         from_root = !own.empty() && asked == own;
     }
-    if (from_root) run.global.quiet = true;  // no "Listing module" chatter
+    if (from_root)
+        run.global.quiet = true; // no "Listing module" chatter
     auto c = run.open();
     c->leave_working_copy = true;
     // -e and -l cannot go together to the server; the Entries form wins because
     // it is the one that callers parse.
     for (const auto& [opt, value] : o.opts) {
-        if (opt == 'q' || (opt == 'l' && o.has('e'))) continue;
+        if (opt == 'q' || (opt == 'l' && o.has('e')))
+            continue;
         c->argument(std::string("-") + opt);
-        if (opt == 'r' || opt == 'D') c->argument(value);
+        if (opt == 'r' || opt == 'D')
+            c->argument(value);
     }
     c->argument("--");
     bool ok;
     if (from_root) {
-        for (const std::string& p : o.rest) c->argument(p);
+        for (const std::string& p : o.rest)
+            c->argument(p);
         ok = c->run("rlist");
     } else {
         c->send_directory("");
-        for (const std::string& p : o.rest) c->argument(p);
+        for (const std::string& p : o.rest)
+            c->argument(p);
         ok = c->run(c->supports("list") ? "list" : "ls");
     }
     c->close();
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- log, diff, editors, watchers, admin
-int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request, SendMode mode) {
+int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request,
+               SendMode mode) {
     Options o = parse_options(args, 0, spec, run.command);
     auto c = run.open();
     for (const auto& [opt, value] : o.opts) {
-        if (opt == 'l' && run.command != "diff") continue;
-        if (opt == 'R') continue;
+        if (opt == 'l' && run.command != "diff")
+            continue;
+        if (opt == 'R')
+            continue;
         size_t at = spec.find(opt);
         bool takes = at + 1 < spec.size() && spec[at + 1] == ':';
         // Values stay joined to the option (-m1.1:text, -kb, -r1.2), as cvs sends them.
@@ -67,5 +75,5 @@ int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::s
     return finish(ok);
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

@@ -19,40 +19,47 @@ bool prune_dir(Client& c, const std::string& dir) {
             continue;
         }
         std::string sub = path_join(dir == "." ? "" : dir, entry.name);
-        if (is_cvs_dir(sub) && prune_dir(c, sub)) e.remove_dir(entry.name);
-        else empty = false;
+        if (is_cvs_dir(sub) && prune_dir(c, sub))
+            e.remove_dir(entry.name);
+        else
+            empty = false;
     }
-    if (dir == "." || dir.empty() || !empty) return false;
+    if (dir == "." || dir.empty() || !empty)
+        return false;
     for (const std::string& name : sys::list_dir(dir))
-        if (name != "CVS") return false;
+        if (name != "CVS")
+            return false;
     c.save_entries();
-    for (const std::string& name : sys::list_dir(path_join(dir, "CVS"))) sys::remove_file(path_join(dir, "CVS/" + name));
+    for (const std::string& name : sys::list_dir(path_join(dir, "CVS")))
+        sys::remove_file(path_join(dir, "CVS/" + name));
     sys::remove_dir(path_join(dir, "CVS"));
     return sys::remove_dir(dir);
 }
 
-}  // namespace
+} // namespace
 
-// ---------------------------------------------------------------- checkout
 int cmd_checkout(Run& run, const Args& args) {
     const std::string spec = "ANPRcflnpsk:d:r:D:j:";
     Options o = parse_options(args, 0, spec, "checkout");
-    if (o.rest.empty()) throw CvsError("must specify at least one module or directory");
+    if (o.rest.empty())
+        throw CvsError("must specify at least one module or directory");
     auto c = run.open();
     c->print_files = o.has('p');
-    for (const std::string& m : o.rest) c->argument(m);
+    for (const std::string& m : o.rest)
+        c->argument(m);
     c->send_cwd_as_root();
-    if (!c->run("expand-modules")) return 1;
+    if (!c->run("expand-modules"))
+        return 1;
     send_options(*c, o, spec, "R");
     c->argument("--");
-    for (const std::string& m : o.rest) c->argument(m);
+    for (const std::string& m : o.rest)
+        c->argument(m);
     c->send_cwd_as_root();
     bool ok = c->run("co");
     c->close();
     return finish(ok);
 }
 
-// ---------------------------------------------------------------- update
 int cmd_update(Run& run, const Args& args) {
     const std::string spec = "ACPdflRpuk:r:D:j:I:W:";
     Options o = parse_options(args, 0, spec, "update");
@@ -64,13 +71,15 @@ int cmd_update(Run& run, const Args& args) {
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
     bool ok = c->run("update");
     if (ok && o.has('P') && !o.has('p')) {
-        if (o.rest.empty()) prune_dir(*c, ".");
+        if (o.rest.empty())
+            prune_dir(*c, ".");
         for (const std::string& name : o.rest)
-            if (is_cvs_dir(name)) prune_dir(*c, name);
+            if (is_cvs_dir(name))
+                prune_dir(*c, name);
     }
     c->close();
     return finish(ok);
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

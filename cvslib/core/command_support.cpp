@@ -1,9 +1,9 @@
 // Helpers shared by the command implementations.
-#include <functional>
-#include "base.h"
 #include "command_support.h"
+#include "base.h"
 #include "entries.h"
 #include "sys.h"
+#include <functional>
 
 namespace cvs {
 namespace cmd {
@@ -11,14 +11,16 @@ namespace cmd {
 // the option letter ("-kb") so the server sees one argument, as cvs sends them.
 void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip) {
     for (const auto& [opt, value] : o.opts) {
-        if (skip.find(opt) != std::string::npos) continue;
+        if (skip.find(opt) != std::string::npos)
+            continue;
         if (opt == 'k') {
             c.argument("-k" + value);
             continue;
         }
         c.argument(std::string("-") + opt);
         size_t at = spec.find(opt);
-        if (at != std::string::npos && at + 1 < spec.size() && spec[at + 1] == ':') c.argument(value);
+        if (at != std::string::npos && at + 1 < spec.size() && spec[at + 1] == ':')
+            c.argument(value);
     }
 }
 
@@ -26,21 +28,28 @@ void send_options(Client& c, const Options& o, const std::string& spec, const st
 std::vector<std::string> expand_files(Client& c, const std::vector<std::string>& names, bool recursive) {
     std::vector<std::string> out;
     std::function<void(const std::string&)> walk = [&](const std::string& dir) {
-        if (!is_cvs_dir(dir.empty() ? "." : dir)) return;
+        if (!is_cvs_dir(dir.empty() ? "." : dir))
+            return;
         for (const Entry& e : c.entries(dir).all()) {
-            if (!e.is_dir) out.push_back(path_join(dir, e.name));
-            else if (recursive && is_safe_name(e.name)) walk(path_join(dir, e.name));
+            if (!e.is_dir)
+                out.push_back(path_join(dir, e.name));
+            else if (recursive && is_safe_name(e.name))
+                walk(path_join(dir, e.name));
         }
     };
-    if (names.empty()) walk("");
+    if (names.empty())
+        walk("");
     for (std::string n : names) {
         for (char& ch : n)
-            if (ch == '\\') ch = '/';
-        if (sys::stat(n).is_dir) walk(n);
-        else out.push_back(n);
+            if (ch == '\\')
+                ch = '/';
+        if (sys::stat(n).is_dir)
+            walk(n);
+        else
+            out.push_back(n);
     }
     return out;
 }
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

@@ -21,8 +21,8 @@ struct Run {
     Host& host;
     GlobalOptions global;
     std::string program;
-    std::string command;  // canonical name
-    bool root_given = false;  // -d on the command line
+    std::string command;     // canonical name
+    bool root_given = false; // -d on the command line
 
     std::unique_ptr<Client> open() {
         auto client = std::make_unique<Client>(host, global, command, program);
@@ -30,18 +30,22 @@ struct Run {
         return client;
     }
     void out(const std::string& text) {
-        if (!global.very_quiet) host.out(text);
+        if (!global.very_quiet)
+            host.out(text);
     }
 };
 
 void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip);
 std::vector<std::string> expand_files(Client& c, const std::vector<std::string>& names, bool recursive);
-inline int finish(bool ok) { return ok ? 0 : 1; }
+inline int finish(bool ok) {
+    return ok ? 0 : 1;
+}
 
 int cmd_checkout(Run& run, const Args& args);
 int cmd_update(Run& run, const Args& args);
 int cmd_ls(Run& run, const Args& args, bool root_given);
-int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request, SendMode mode);
+int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request,
+               SendMode mode);
 int cmd_commit(Run& run, const Args& args);
 int cmd_add(Run& run, const Args& args);
 int cmd_remove(Run& run, const Args& args);
@@ -52,5 +56,5 @@ int cmd_watch(Run& run, const Args& args);
 int cmd_import(Run& run, const Args& args);
 int cmd_login(Run& run, const Args& args, bool login);
 
-}  // namespace cmd
-}  // namespace cvs
+} // namespace cmd
+} // namespace cvs

@@ -10,14 +10,16 @@ namespace cvs {
 
 bool Options::has(char c) const {
     for (const auto& o : opts)
-        if (o.first == c) return true;
+        if (o.first == c)
+            return true;
     return false;
 }
 
 std::string Options::value(char c) const {
     std::string v;
     for (const auto& o : opts)
-        if (o.first == c) v = o.second;
+        if (o.first == c)
+            v = o.second;
     return v;
 }
 
@@ -31,7 +33,8 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
             ++i;
             break;
         }
-        if (a.size() < 2 || a[0] != '-') break;
+        if (a.size() < 2 || a[0] != '-')
+            break;
         for (size_t k = 1; k < a.size(); ++k) {
             char c = a[k];
             size_t at = spec.find(c);
@@ -39,16 +42,20 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
                 throw CvsError(command + ": invalid option -- '" + std::string(1, c) + "'");
             if (at + 1 < spec.size() && spec[at + 1] == ':') {
                 std::string value;
-                if (k + 1 < a.size()) value = a.substr(k + 1);
-                else if (i + 1 < args.size()) value = args[++i];
-                else throw CvsError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
+                if (k + 1 < a.size())
+                    value = a.substr(k + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    throw CvsError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
                 out.opts.emplace_back(c, value);
                 break;
             }
             out.opts.emplace_back(c, std::string());
         }
     }
-    for (; i < args.size(); ++i) out.rest.push_back(args[i]);
+    for (; i < args.size(); ++i)
+        out.rest.push_back(args[i]);
     return out;
 }
 
@@ -58,41 +65,59 @@ using namespace cmd;
 
 const std::map<std::string, std::string>& aliases() {
     static const std::map<std::string, std::string> table = {
-        {"co", "checkout"},   {"get", "checkout"}, {"up", "update"},   {"upd", "update"},   {"ci", "commit"},
-        {"com", "commit"},    {"ad", "add"},       {"new", "add"},     {"rm", "remove"},    {"delete", "remove"},
-        {"lo", "log"},        {"di", "diff"},      {"dif", "diff"},    {"list", "ls"},      {"dir", "ls"},
-        {"adm", "admin"},     {"rcs", "admin"},    {"im", "import"},   {"imp", "import"},   {"logon", "login"},
-        {"lgn", "login"},     {"lgo", "logout"},   {"ren", "rename"},  {"mv", "rename"},
+        {"co", "checkout"}, {"get", "checkout"}, {"up", "update"},  {"upd", "update"}, {"ci", "commit"},
+        {"com", "commit"},  {"ad", "add"},       {"new", "add"},    {"rm", "remove"},  {"delete", "remove"},
+        {"lo", "log"},      {"di", "diff"},      {"dif", "diff"},   {"list", "ls"},    {"dir", "ls"},
+        {"adm", "admin"},   {"rcs", "admin"},    {"im", "import"},  {"imp", "import"}, {"logon", "login"},
+        {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},
     };
     return table;
 }
 
 int dispatch(Run& run, const Args& args) {
     const std::string& c = run.command;
-    if (c == "checkout") return cmd_checkout(run, args);
-    if (c == "update") return cmd_update(run, args);
-    if (c == "ls") return cmd_ls(run, args, run.root_given);
-    if (c == "log") return cmd_simple(run, args, "bhtNSRlr:d:s:w:", "log", SendMode::IsModified);
+    if (c == "checkout")
+        return cmd_checkout(run, args);
+    if (c == "update")
+        return cmd_update(run, args);
+    if (c == "ls")
+        return cmd_ls(run, args, run.root_given);
+    if (c == "log")
+        return cmd_simple(run, args, "bhtNSRlr:d:s:w:", "log", SendMode::IsModified);
     if (c == "diff")
         return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:U:L:", "diff", SendMode::Contents);
-    if (c == "editors") return cmd_simple(run, args, "lR", "editors", SendMode::IsModified);
-    if (c == "watchers") return cmd_simple(run, args, "lR", "watchers", SendMode::IsModified);
-    if (c == "admin") return cmd_simple(run, args, "ILUVbcelqa:A:k:m:n:N:o:s:t:u:", "admin", SendMode::IsModified);
-    if (c == "status") return cmd_simple(run, args, "vlR", "status", SendMode::Contents);
-    if (c == "commit") return cmd_commit(run, args);
-    if (c == "add") return cmd_add(run, args);
-    if (c == "remove") return cmd_remove(run, args);
-    if (c == "edit") return cmd_edit(run, args);
-    if (c == "unedit") return cmd_unedit(run, args);
-    if (c == "watch") return cmd_watch(run, args);
-    if (c == "rename") return cmd_rename(run, args);
-    if (c == "import") return cmd_import(run, args);
-    if (c == "login") return cmd_login(run, args, true);
-    if (c == "logout") return cmd_login(run, args, false);
+    if (c == "editors")
+        return cmd_simple(run, args, "lR", "editors", SendMode::IsModified);
+    if (c == "watchers")
+        return cmd_simple(run, args, "lR", "watchers", SendMode::IsModified);
+    if (c == "admin")
+        return cmd_simple(run, args, "ILUVbcelqa:A:k:m:n:N:o:s:t:u:", "admin", SendMode::IsModified);
+    if (c == "status")
+        return cmd_simple(run, args, "vlR", "status", SendMode::Contents);
+    if (c == "commit")
+        return cmd_commit(run, args);
+    if (c == "add")
+        return cmd_add(run, args);
+    if (c == "remove")
+        return cmd_remove(run, args);
+    if (c == "edit")
+        return cmd_edit(run, args);
+    if (c == "unedit")
+        return cmd_unedit(run, args);
+    if (c == "watch")
+        return cmd_watch(run, args);
+    if (c == "rename")
+        return cmd_rename(run, args);
+    if (c == "import")
+        return cmd_import(run, args);
+    if (c == "login")
+        return cmd_login(run, args, true);
+    if (c == "logout")
+        return cmd_login(run, args, false);
     throw CvsError("Unknown command: `" + c + "'");
 }
 
-}  // namespace
+} // namespace
 
 int run_cvs(Host& host, const std::string& program, const std::vector<std::string>& argv) {
     std::string command = "cvs";
@@ -101,38 +126,56 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         Run run{host, GlobalOptions{}, program, ""};
         for (const auto& [opt, value] : g.opts) {
             switch (opt) {
-            case 'Q': run.global.very_quiet = run.global.quiet = true; break;
-            case 'q': run.global.quiet = true; break;
-            case 'r': run.global.read_only = true; break;
-            case 't': run.global.trace = true; break;
-            case 'n': run.global.no_change = true; break;
+            case 'Q':
+                run.global.very_quiet = run.global.quiet = true;
+                break;
+            case 'q':
+                run.global.quiet = true;
+                break;
+            case 'r':
+                run.global.read_only = true;
+                break;
+            case 't':
+                run.global.trace = true;
+                break;
+            case 'n':
+                run.global.no_change = true;
+                break;
             case 'd':
                 run.global.root_text = value;
                 run.root_given = true;
                 break;
             case 'z': {
                 uint64_t level = 0;
-                if (!parse_length(value, 9, level)) throw CvsError("gzip compression level must be between 0 and 9");
+                if (!parse_length(value, 9, level))
+                    throw CvsError("gzip compression level must be between 0 and 9");
                 run.global.compression = static_cast<int>(level);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
-        if (g.rest.empty()) throw CvsError("no command given");
+        if (g.rest.empty())
+            throw CvsError("no command given");
         command = g.rest[0];
         auto alias = aliases().find(command);
-        if (alias != aliases().end()) command = alias->second;
+        if (alias != aliases().end())
+            command = alias->second;
         run.command = command;
-        if (host.env("CVSREAD")) run.global.read_only = true;
+        if (host.env("CVSREAD"))
+            run.global.read_only = true;
         if (run.global.root_text.empty()) {
-            if (auto root = host.env("CVSROOT")) run.global.root_text = *root;
+            if (auto root = host.env("CVSROOT"))
+                run.global.root_text = *root;
         }
         // A working copy names its own repository, and it wins over the environment.
-        bool uses_working_copy = command != "login" && command != "logout" && command != "checkout" && command != "import";
+        bool uses_working_copy =
+            command != "login" && command != "logout" && command != "checkout" && command != "import";
         if (!run.root_given && uses_working_copy) {
             std::string wc_root = read_admin_line(".", "Root");
-            if (!wc_root.empty()) run.global.root_text = wc_root;
+            if (!wc_root.empty())
+                run.global.root_text = wc_root;
         }
         if (run.global.root_text.empty())
             throw CvsError("No CVSROOT specified!  Please use the `-d' option\ncvs [" + command +
@@ -154,4 +197,4 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
     }
 }
 
-}  // namespace cvs
+} // namespace cvs

@@ -11,11 +11,11 @@
 namespace cvs {
 
 struct Options {
-    std::vector<std::pair<char, std::string>> opts;  // in the order given
-    std::vector<std::string> rest;                   // the operands
+    std::vector<std::pair<char, std::string>> opts; // in the order given
+    std::vector<std::string> rest;                  // the operands
 
     bool has(char c) const;
-    std::string value(char c) const;  // the last value given, "" when absent
+    std::string value(char c) const; // the last value given, "" when absent
 };
 
 // spec as for getopt ("k:r:lR"); stops at "--" or the first operand. Throws
@@ -26,4 +26,4 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
 // argv holds the arguments after the program name. Never throws.
 int run_cvs(Host& host, const std::string& program, const std::vector<std::string>& argv);
 
-}  // namespace cvs
+} // namespace cvs

@@ -12,11 +12,11 @@ namespace cvs {
 struct CvsRoot {
     enum class Method { Pserver, Ext, Server, Local };
     Method method = Method::Local;
-    std::string user;      // may be empty
-    std::string password;  // given inside the CVSROOT text; never shown
+    std::string user;     // may be empty
+    std::string password; // given inside the CVSROOT text; never shown
     std::string host;
-    int port = 0;          // 0: not given
-    std::string path;      // the repository folder on the server
+    int port = 0;     // 0: not given
+    std::string path; // the repository folder on the server
 
     // ":pserver:user@host:port/path" - the form stored in .cvspass (no password).
     std::string canonical(int default_port) const;
@@ -49,4 +49,4 @@ private:
     std::string text_;
 };
 
-}  // namespace cvs
+} // namespace cvs

@@ -12,10 +12,10 @@ namespace cvs {
 struct Entry {
     bool is_dir = false;
     std::string name;
-    std::string version;    // "0" added, "-1.2" removed
-    std::string timestamp;  // UTC asctime form, "dummy timestamp", "Result of merge[+...]"
-    std::string options;    // "-kb"
-    std::string tag;        // "Ttag" or "Ddate"
+    std::string version;   // "0" added, "-1.2" removed
+    std::string timestamp; // UTC asctime form, "dummy timestamp", "Result of merge[+...]"
+    std::string options;   // "-kb"
+    std::string tag;       // "Ttag" or "Ddate"
 
     bool is_added() const { return version == "0"; }
     bool is_removed() const { return !version.empty() && version[0] == '-'; }
@@ -36,7 +36,7 @@ public:
     void save(const std::string& dir) const;
 
     const Entry* find(const std::string& name) const;
-    void set(const Entry& e);  // replaces an entry of the same name and kind
+    void set(const Entry& e); // replaces an entry of the same name and kind
     void remove(const std::string& name);
     void remove_dir(const std::string& name);
     const std::vector<Entry>& all() const { return entries_; }
@@ -48,12 +48,12 @@ private:
     bool dirty_ = false;
 };
 
-std::string admin_path(const std::string& dir, const std::string& name);  // dir/CVS/name
+std::string admin_path(const std::string& dir, const std::string& name); // dir/CVS/name
 bool is_cvs_dir(const std::string& dir);
-std::string read_admin_line(const std::string& dir, const std::string& name);  // first line, "" when absent
+std::string read_admin_line(const std::string& dir, const std::string& name); // first line, "" when absent
 void write_admin_file(const std::string& dir, const std::string& name, const std::string& content);
 void remove_admin_file(const std::string& dir, const std::string& name);
 // Makes dir/CVS with Root, Repository and an empty Entries (unless it exists).
 void create_admin(const std::string& dir, const std::string& root, const std::string& repository);
 
-}  // namespace cvs
+} // namespace cvs

@@ -12,8 +12,8 @@ namespace cvs {
 class Host {
 public:
     virtual ~Host() = default;
-    virtual void out(const std::string& text) = 0;  // standard output
-    virtual void err(const std::string& text) = 0;  // standard error
+    virtual void out(const std::string& text) = 0; // standard output
+    virtual void err(const std::string& text) = 0; // standard error
     // The value of a variable, or nullopt when it is unset (or empty).
     virtual std::optional<std::string> env(const char* name) = 0;
     virtual bool aborted() = 0;
@@ -24,4 +24,4 @@ public:
     virtual std::unique_ptr<Stream> connection_override() { return nullptr; }
 };
 
-}  // namespace cvs
+} // namespace cvs

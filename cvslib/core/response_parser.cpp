@@ -12,8 +12,8 @@ namespace {
 struct Shape {
     const char* name;
     int extra_lines;
-    bool mode_and_file;  // mode LF, then the file
-    bool file_only;      // the file without a mode line
+    bool mode_and_file; // mode LF, then the file
+    bool file_only;     // the file without a mode line
 };
 
 const Shape kShapes[] = {
@@ -53,17 +53,20 @@ const Shape kShapes[] = {
 
 const Shape* find_shape(const std::string& name) {
     for (const Shape& s : kShapes)
-        if (name == s.name) return &s;
+        if (name == s.name)
+            return &s;
     return nullptr;
 }
 
 // Reads one LF-terminated line starting at pos.
 enum class LineStatus { Ok, NeedMore, TooLong };
-LineStatus read_line(const char* data, size_t size, size_t& pos, const ParseLimits& limits, std::string& line) {
+LineStatus read_line(const char* data, size_t size, size_t& pos, const ParseLimits& limits,
+                     std::string& line) {
     size_t avail = size - pos;
     size_t scan = avail < limits.max_line + 1 ? avail : limits.max_line + 1;
     const void* lf = std::memchr(data + pos, '\n', scan);
-    if (!lf) return avail > limits.max_line ? LineStatus::TooLong : LineStatus::NeedMore;
+    if (!lf)
+        return avail > limits.max_line ? LineStatus::TooLong : LineStatus::NeedMore;
     size_t len = static_cast<const char*>(lf) - (data + pos);
     line.assign(data + pos, len);
     pos += len + 1;
@@ -85,7 +88,7 @@ ParseResult bad(std::string why) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 const char* valid_responses() {
     return "ok error Valid-requests Force-gzip Checked-in New-entry Checksum Copy-file Updated Created "
@@ -98,14 +101,18 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
     size_t pos = 0;
     std::string first;
     switch (read_line(data, size, pos, limits, first)) {
-    case LineStatus::NeedMore: return need(size + 1);
-    case LineStatus::TooLong: return bad("response line too long");
-    case LineStatus::Ok: break;
+    case LineStatus::NeedMore:
+        return need(size + 1);
+    case LineStatus::TooLong:
+        return bad("response line too long");
+    case LineStatus::Ok:
+        break;
     }
     size_t blank = first.find(' ');
     out = Response{};
     out.name = first.substr(0, blank);
-    if (blank != std::string::npos) out.arg = first.substr(blank + 1);
+    if (blank != std::string::npos)
+        out.arg = first.substr(blank + 1);
     const Shape* shape = find_shape(out.name);
     if (!shape) {
         std::string shown = out.name.substr(0, 40);
@@ -115,23 +122,30 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
     for (int i = 0; i < lines; ++i) {
         std::string line;
         switch (read_line(data, size, pos, limits, line)) {
-        case LineStatus::NeedMore: return need(size + 1);
-        case LineStatus::TooLong: return bad("response line too long in " + out.name);
-        case LineStatus::Ok: break;
+        case LineStatus::NeedMore:
+            return need(size + 1);
+        case LineStatus::TooLong:
+            return bad("response line too long in " + out.name);
+        case LineStatus::Ok:
+            break;
         }
         out.lines.push_back(std::move(line));
     }
     if (shape->mode_and_file || shape->file_only) {
         std::string length_line;
         switch (read_line(data, size, pos, limits, length_line)) {
-        case LineStatus::NeedMore: return need(size + 1);
-        case LineStatus::TooLong: return bad("file length line too long in " + out.name);
-        case LineStatus::Ok: break;
+        case LineStatus::NeedMore:
+            return need(size + 1);
+        case LineStatus::TooLong:
+            return bad("file length line too long in " + out.name);
+        case LineStatus::Ok:
+            break;
         }
         uint64_t length = 0;
         if (!parse_length(length_line, limits.max_file, length))
             return bad("invalid file length in " + out.name + " response");
-        if (size - pos < length) return need(pos + static_cast<size_t>(length), false);
+        if (size - pos < length)
+            return need(pos + static_cast<size_t>(length), false);
         out.has_file = true;
         out.data.assign(data + pos, static_cast<size_t>(length));
         pos += static_cast<size_t>(length);
@@ -142,4 +156,4 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
     return r;
 }
 
-}  // namespace cvs
+} // namespace cvs

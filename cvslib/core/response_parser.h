@@ -11,26 +11,26 @@
 namespace cvs {
 
 struct Response {
-    std::string name;                // "Updated", "M", "ok", ...
-    std::string arg;                 // the rest of the first line (after one blank)
-    std::vector<std::string> lines;  // the extra lines that this response carries
+    std::string name;               // "Updated", "M", "ok", ...
+    std::string arg;                // the rest of the first line (after one blank)
+    std::vector<std::string> lines; // the extra lines that this response carries
     bool has_file = false;
-    std::string data;                // the file transmission, when has_file
+    std::string data; // the file transmission, when has_file
 };
 
 struct ParseLimits {
-    size_t max_line = 1 << 20;        // one protocol line, in bytes
-    uint64_t max_file = 1ull << 30;   // one file transmission, in bytes (fits a 32-bit process)
+    size_t max_line = 1 << 20;      // one protocol line, in bytes
+    uint64_t max_file = 1ull << 30; // one file transmission, in bytes (fits a 32-bit process)
 };
 
 enum class ParseStatus { Complete, NeedMore, Malformed };
 
 struct ParseResult {
     ParseStatus status = ParseStatus::NeedMore;
-    size_t consumed = 0;  // Complete: bytes that made the response
-    size_t need = 0;      // NeedMore: the smallest total input that could complete it
-    bool line_open = false;  // NeedMore: waiting for the end of a line (not for file bytes)
-    std::string error;    // Malformed: why
+    size_t consumed = 0;    // Complete: bytes that made the response
+    size_t need = 0;        // NeedMore: the smallest total input that could complete it
+    bool line_open = false; // NeedMore: waiting for the end of a line (not for file bytes)
+    std::string error;      // Malformed: why
 };
 
 // Grammar (one response):
@@ -46,4 +46,4 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
 // The names sent in our Valid-responses request.
 const char* valid_responses();
 
-}  // namespace cvs
+} // namespace cvs

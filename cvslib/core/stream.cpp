@@ -8,7 +8,8 @@ namespace cvs {
 
 void BufferedWriter::write(const char* data, size_t size) {
     pending_.append(data, size);
-    if (pending_.size() >= (1u << 16)) flush();
+    if (pending_.size() >= (1u << 16))
+        flush();
 }
 
 void BufferedWriter::flush() {
@@ -36,7 +37,8 @@ void ResponseReader::fill(size_t need) {
         throw;
     }
     buffer_.resize(old + got);
-    if (got == 0) throw CvsError("end of file from server (the connection closed in the middle of a response)");
+    if (got == 0)
+        throw CvsError("end of file from server (the connection closed in the middle of a response)");
 }
 
 Response ResponseReader::next() {
@@ -47,9 +49,11 @@ Response ResponseReader::next() {
             start_ += p.consumed;
             return r;
         }
-        if (p.status == ParseStatus::Malformed) throw CvsError("protocol error: " + p.error);
+        if (p.status == ParseStatus::Malformed)
+            throw CvsError("protocol error: " + p.error);
         if (!p.line_open) {
-            while (buffer_.size() - start_ < p.need) fill(p.need);
+            while (buffer_.size() - start_ < p.need)
+                fill(p.need);
             continue;
         }
         // A line is still open: parse again only once a line feed has arrived (or
@@ -59,8 +63,10 @@ Response ResponseReader::next() {
             size_t before = buffer_.size() - start_;
             fill(before + 1);
             size_t after = buffer_.size() - start_;
-            if (std::memchr(buffer_.data() + start_ + before, '\n', after - before)) break;
-            if (after > limits_.max_line + 1) break;
+            if (std::memchr(buffer_.data() + start_ + before, '\n', after - before))
+                break;
+            if (after > limits_.max_line + 1)
+                break;
         }
     }
 }
@@ -76,7 +82,8 @@ std::string ResponseReader::next_line(size_t max_line) {
             start_ += len + 1;
             return line;
         }
-        if (avail > max_line) throw CvsError("protocol error: line too long");
+        if (avail > max_line)
+            throw CvsError("protocol error: line too long");
         fill(avail + 1);
     }
 }
@@ -88,4 +95,4 @@ std::string ResponseReader::take_buffered() {
     return rest;
 }
 
-}  // namespace cvs
+} // namespace cvs

@@ -59,4 +59,4 @@ private:
     ParseLimits limits_;
 };
 
-}  // namespace cvs
+} // namespace cvs

@@ -20,7 +20,7 @@ struct FileInfo {
     bool is_dir = false;
     bool writable = false;
     bool executable = false;
-    int64_t mtime = 0;  // seconds since 1970, UTC
+    int64_t mtime = 0; // seconds since 1970, UTC
     uint64_t size = 0;
 };
 
@@ -34,11 +34,11 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
                        int64_t mtime);
 void make_dirs(const std::string& path);
 bool remove_file(const std::string& path);
-bool remove_dir(const std::string& path);  // an empty folder
-void rename_file(const std::string& from, const std::string& to);  // replaces to
+bool remove_dir(const std::string& path);                         // an empty folder
+void rename_file(const std::string& from, const std::string& to); // replaces to
 void set_writable(const std::string& path, bool writable);
-std::vector<std::string> list_dir(const std::string& path);  // names, without . and ..
-std::string current_dir();  // absolute, with '/' separators
+std::vector<std::string> list_dir(const std::string& path); // names, without . and ..
+std::string current_dir();                                  // absolute, with '/' separators
 std::string host_name();
 int64_t now();
 void sleep_ms(int ms);
@@ -55,5 +55,5 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port);
 // argv[0] is the program; it is searched on the PATH when it has no folder.
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
 
-}  // namespace sys
-}  // namespace cvs
+} // namespace sys
+} // namespace cvs

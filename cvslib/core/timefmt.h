@@ -14,4 +14,4 @@ bool parse_rfc822(const std::string& text, int64_t& out);
 // Days-from-civil conversion, so no library timegm is needed on either platform.
 int64_t utc_from_fields(int year, int month, int day, int hour, int minute, int second);
 
-}  // namespace cvs
+} // namespace cvs

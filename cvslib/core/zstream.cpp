@@ -27,12 +27,14 @@ public:
     size_t read(char* buffer, size_t size) override {
         for (;;) {
             if (in_pos_ >= in_.size()) {
-                if (ended_) return 0;
+                if (ended_)
+                    return 0;
                 in_.resize(1 << 16);
                 size_t got = inner_->read(&in_[0], in_.size());
                 in_.resize(got);
                 in_pos_ = 0;
-                if (got == 0) return 0;
+                if (got == 0)
+                    return 0;
             }
             inf_.next_in = reinterpret_cast<Bytef*>(&in_[in_pos_]);
             inf_.avail_in = static_cast<uInt>(in_.size() - in_pos_);
@@ -41,10 +43,14 @@ public:
             int rc = inflate(&inf_, Z_SYNC_FLUSH);
             in_pos_ = in_.size() - inf_.avail_in;
             size_t produced = size - inf_.avail_out;
-            if (rc == Z_STREAM_END) ended_ = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR) throw CvsError("protocol error: corrupt compressed data from server");
-            if (produced > 0) return produced;
-            if (ended_) return 0;
+            if (rc == Z_STREAM_END)
+                ended_ = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                throw CvsError("protocol error: corrupt compressed data from server");
+            if (produced > 0)
+                return produced;
+            if (ended_)
+                return 0;
         }
     }
 
@@ -69,9 +75,11 @@ private:
             def_.next_out = reinterpret_cast<Bytef*>(out);
             def_.avail_out = sizeof out;
             int rc = ::deflate(&def_, mode);
-            if (rc == Z_STREAM_ERROR) throw CvsError("compression failed");
+            if (rc == Z_STREAM_ERROR)
+                throw CvsError("compression failed");
             size_t produced = sizeof out - def_.avail_out;
-            if (produced) inner_->write(out, produced);
+            if (produced)
+                inner_->write(out, produced);
         } while (def_.avail_out == 0 || def_.avail_in > 0);
     }
 
@@ -83,10 +91,10 @@ private:
     z_stream inf_;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Stream> make_zstream(std::unique_ptr<Stream> inner, int level, std::string already_read) {
     return std::make_unique<ZStream>(std::move(inner), level, std::move(already_read));
 }
 
-}  // namespace cvs
+} // namespace cvs

@@ -11,4 +11,4 @@ namespace cvs {
 // inflated. already_read holds bytes that arrived before compression started.
 std::unique_ptr<Stream> make_zstream(std::unique_ptr<Stream> inner, int level, std::string already_read);
 
-}  // namespace cvs
+} // namespace cvs

@@ -22,7 +22,7 @@ std::atomic<dllglue_getenv_hook> g_getenv{nullptr};
 
 class HookHost;
 std::mutex g_running_lock;
-std::set<HookHost*> g_running;  // commands in progress, for dllglue_abort
+std::set<HookHost*> g_running; // commands in progress, for dllglue_abort
 
 // One running command: console text and lookups go to the registered hooks with
 // the caller's user data; the abort flag and the open stream are per command, so
@@ -43,10 +43,12 @@ public:
 
     std::optional<std::string> env(const char* name) override {
         dllglue_getenv_hook hook = g_getenv.load();
-        if (!hook) return std::nullopt;
+        if (!hook)
+            return std::nullopt;
         const char* value = hook(name, user_data_);
-        if (!value || !*value) return std::nullopt;
-        return std::string(value);  // copied at once: the hook's text lives until the next lookup
+        if (!value || !*value)
+            return std::nullopt;
+        return std::string(value); // copied at once: the hook's text lives until the next lookup
     }
 
     bool aborted() override { return aborted_; }
@@ -54,19 +56,22 @@ public:
     void set_active_stream(cvs::Stream* stream) override {
         std::lock_guard<std::mutex> lock(g_running_lock);
         stream_ = stream;
-        if (stream_ && aborted_) stream_->interrupt();
+        if (stream_ && aborted_)
+            stream_->interrupt();
     }
 
     // Called with g_running_lock held.
     void abort_locked() {
         aborted_ = true;
-        if (stream_) stream_->interrupt();
+        if (stream_)
+            stream_->interrupt();
     }
 
 private:
     // The hook takes NUL-terminated text, so a chunk holding NUL bytes goes in pieces.
     void send(dllglue_console_hook hook, const std::string& text) {
-        if (!hook || text.empty()) return;
+        if (!hook || text.empty())
+            return;
         size_t start = 0;
         while (start < text.size()) {
             size_t nul = text.find('\0', start);
@@ -84,7 +89,7 @@ private:
     cvs::Stream* stream_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -93,23 +98,34 @@ int DLLGLUE_CALL dllglue_main(const char* program, int argc, char** argv, void* 
     try {
         HookHost host(user_data);
         std::vector<std::string> args;
-        for (int i = 0; argv && i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+        for (int i = 0; argv && i < argc; ++i)
+            args.emplace_back(argv[i] ? argv[i] : "");
         code = cvs::run_cvs(host, program ? program : "", args);
     } catch (...) {
         code = 1;
     }
-    if (dllglue_exit_hook hook = g_exit.load()) hook(code);
+    if (dllglue_exit_hook hook = g_exit.load())
+        hook(code);
     return code;
 }
 
-void DLLGLUE_CALL dllglue_setconsoleout(dllglue_console_hook hook) { g_out = hook; }
-void DLLGLUE_CALL dllglue_setconsoleerr(dllglue_console_hook hook) { g_err = hook; }
-void DLLGLUE_CALL dllglue_setconsoleexit(dllglue_exit_hook hook) { g_exit = hook; }
-void DLLGLUE_CALL dllglue_setgetenv(dllglue_getenv_hook hook) { g_getenv = hook; }
+void DLLGLUE_CALL dllglue_setconsoleout(dllglue_console_hook hook) {
+    g_out = hook;
+}
+void DLLGLUE_CALL dllglue_setconsoleerr(dllglue_console_hook hook) {
+    g_err = hook;
+}
+void DLLGLUE_CALL dllglue_setconsoleexit(dllglue_exit_hook hook) {
+    g_exit = hook;
+}
+void DLLGLUE_CALL dllglue_setgetenv(dllglue_getenv_hook hook) {
+    g_getenv = hook;
+}
 
 void DLLGLUE_CALL dllglue_abort(void) {
     std::lock_guard<std::mutex> lock(g_running_lock);
-    for (HookHost* host : g_running) host->abort_locked();
+    for (HookHost* host : g_running)
+        host->abort_locked();
 }
 
-}  // extern "C"
+} // extern "C"

@@ -24,7 +24,9 @@ namespace cvs {
 namespace sys {
 namespace {
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 // Reads and writes on descriptors, waking every 200 ms so an interrupt (which
 // sets the flag from another thread) ends a blocked call.
@@ -35,16 +37,21 @@ public:
 
     size_t read(char* buffer, size_t size) override {
         for (;;) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             pollfd p{in_, POLLIN, 0};
             int rc = ::poll(&p, 1, 200);
-            if (rc < 0 && errno != EINTR) throw CvsError("read failed: " + errno_text());
-            if (rc == 0 && ++idle_ticks_ > idle_limit_ticks_) throw CvsError("the server did not answer in time");
-            if (rc <= 0) continue;
+            if (rc < 0 && errno != EINTR)
+                throw CvsError("read failed: " + errno_text());
+            if (rc == 0 && ++idle_ticks_ > idle_limit_ticks_)
+                throw CvsError("the server did not answer in time");
+            if (rc <= 0)
+                continue;
             idle_ticks_ = 0;
             ssize_t got = ::read(in_, buffer, size);
             if (got < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
                 throw CvsError("read failed: " + errno_text());
             }
             return static_cast<size_t>(got);
@@ -53,15 +60,20 @@ public:
 
     void write(const char* data, size_t size) override {
         while (size > 0) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             pollfd p{out_, POLLOUT, 0};
             int rc = ::poll(&p, 1, 200);
-            if (rc < 0 && errno != EINTR) throw CvsError("write failed: " + errno_text());
-            if (rc <= 0) continue;
+            if (rc < 0 && errno != EINTR)
+                throw CvsError("write failed: " + errno_text());
+            if (rc <= 0)
+                continue;
             ssize_t put = ::send(out_, data, size, MSG_NOSIGNAL);
-            if (put < 0 && errno == ENOTSOCK) put = ::write(out_, data, size);
+            if (put < 0 && errno == ENOTSOCK)
+                put = ::write(out_, data, size);
             if (put < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
                 throw CvsError("write failed: " + errno_text());
             }
             data += put;
@@ -70,12 +82,15 @@ public:
     }
 
     void close() override {
-        if (in_ >= 0) ::close(in_);
-        if (out_ >= 0 && out_ != in_) ::close(out_);
+        if (in_ >= 0)
+            ::close(in_);
+        if (out_ >= 0 && out_ != in_)
+            ::close(out_);
         in_ = out_ = -1;
         if (child_ > 0) {
             int status = 0;
-            if (interrupted_) ::kill(child_, SIGTERM);
+            if (interrupted_)
+                ::kill(child_, SIGTERM);
             ::waitpid(child_, &status, 0);
             child_ = -1;
         }
@@ -92,12 +107,13 @@ private:
     std::atomic<bool> interrupted_{false};
 };
 
-}  // namespace
+} // namespace
 
 FileInfo stat(const std::string& path) {
     FileInfo info;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return info;
+    if (::stat(path.c_str(), &st) != 0)
+        return info;
     info.exists = true;
     info.is_dir = S_ISDIR(st.st_mode);
     info.writable = (st.st_mode & S_IWUSR) != 0;
@@ -109,7 +125,8 @@ FileInfo stat(const std::string& path) {
 
 bool read_file(const std::string& path, std::string& out) {
     int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -119,14 +136,17 @@ bool read_file(const std::string& path, std::string& out) {
     out.resize(static_cast<size_t>(st.st_size));
     size_t have = 0;
     for (;;) {
-        if (have == out.size()) out.resize(have + 65536);
+        if (have == out.size())
+            out.resize(have + 65536);
         ssize_t got = ::read(fd, &out[have], out.size() - have);
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             return false;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         have += static_cast<size_t>(got);
     }
     out.resize(have);
@@ -147,12 +167,14 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     const std::string& written = fresh ? path : temp;
-    if (fd < 0) throw CvsError("cannot write " + path + ": " + errno_text());
+    if (fd < 0)
+        throw CvsError("cannot write " + path + ": " + errno_text());
     size_t done = 0;
     while (done < data.size()) {
         ssize_t put = ::write(fd, data.data() + done, data.size() - done);
         if (put < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             std::string why = errno_text();
             ::close(fd);
             ::unlink(written.c_str());
@@ -174,7 +196,8 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
         tv[0].tv_usec = tv[1].tv_usec = 0;
         ::utimes(written.c_str(), tv);
     }
-    if (fresh) return;
+    if (fresh)
+        return;
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         std::string why = errno_text();
         ::unlink(temp.c_str());
@@ -183,15 +206,21 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
 }
 
 void make_dirs(const std::string& path) {
-    if (path.empty() || path == "." || stat(path).is_dir) return;
+    if (path.empty() || path == "." || stat(path).is_dir)
+        return;
     std::string parent = path_dir(path);
-    if (!parent.empty()) make_dirs(parent);
+    if (!parent.empty())
+        make_dirs(parent);
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
         throw CvsError("cannot make directory " + path + ": " + errno_text());
 }
 
-bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-bool remove_dir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+bool remove_file(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
+bool remove_dir(const std::string& path) {
+    return ::rmdir(path.c_str()) == 0;
+}
 
 void rename_file(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
@@ -200,7 +229,8 @@ void rename_file(const std::string& from, const std::string& to) {
 
 void set_writable(const std::string& path, bool writable) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return;
+    if (::stat(path.c_str(), &st) != 0)
+        return;
     mode_t mode = st.st_mode & 07777;
     mode = writable ? (mode | S_IWUSR) : (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
     ::chmod(path.c_str(), mode);
@@ -209,10 +239,12 @@ void set_writable(const std::string& path, bool writable) {
 std::vector<std::string> list_dir(const std::string& path) {
     std::vector<std::string> names;
     DIR* d = ::opendir(path.c_str());
-    if (!d) return names;
+    if (!d)
+        return names;
     while (dirent* e = ::readdir(d)) {
         std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
+        if (n != "." && n != "..")
+            names.push_back(n);
     }
     ::closedir(d);
     return names;
@@ -220,23 +252,33 @@ std::vector<std::string> list_dir(const std::string& path) {
 
 std::string current_dir() {
     char buf[PATH_MAX];
-    if (!::getcwd(buf, sizeof buf)) return ".";
+    if (!::getcwd(buf, sizeof buf))
+        return ".";
     return buf;
 }
 
 std::string host_name() {
     char buf[256] = {0};
-    if (::gethostname(buf, sizeof buf - 1) != 0) return "localhost";
+    if (::gethostname(buf, sizeof buf - 1) != 0)
+        return "localhost";
     return buf;
 }
 
-int64_t now() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t now() {
+    return static_cast<int64_t>(::time(nullptr));
+}
 
-void sleep_ms(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+void sleep_ms(int ms) {
+    ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
 
-bool native_crlf() { return false; }
+bool native_crlf() {
+    return false;
+}
 
-bool name_allowed(const std::string& name) { return !name.empty(); }
+bool name_allowed(const std::string& name) {
+    return !name.empty();
+}
 
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
     addrinfo hints{};
@@ -244,11 +286,13 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (rc != 0) throw CvsError(std::string("unknown host ") + host + " (" + gai_strerror(rc) + ")");
+    if (rc != 0)
+        throw CvsError(std::string("unknown host ") + host + " (" + gai_strerror(rc) + ")");
     std::string why = "no address";
     for (addrinfo* a = list; a; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (fd < 0) continue;
+        if (fd < 0)
+            continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             ::freeaddrinfo(list);
             return std::make_unique<FdStream>(fd, fd, -1);
@@ -262,20 +306,24 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
 
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     int to_child[2], from_child[2];
-    if (::pipe(to_child) != 0) throw CvsError("cannot make a pipe: " + errno_text());
+    if (::pipe(to_child) != 0)
+        throw CvsError("cannot make a pipe: " + errno_text());
     if (::pipe(from_child) != 0) {
         ::close(to_child[0]);
         ::close(to_child[1]);
         throw CvsError("cannot make a pipe: " + errno_text());
     }
     std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     int err_pipe[2];
-    if (::pipe(err_pipe) != 0) throw CvsError("cannot make a pipe: " + errno_text());
+    if (::pipe(err_pipe) != 0)
+        throw CvsError("cannot make a pipe: " + errno_text());
     ::fcntl(err_pipe[1], F_SETFD, FD_CLOEXEC);
     pid_t pid = ::fork();
-    if (pid < 0) throw CvsError("cannot start " + argv[0] + ": " + errno_text());
+    if (pid < 0)
+        throw CvsError("cannot start " + argv[0] + ": " + errno_text());
     if (pid == 0) {
         ::dup2(to_child[0], 0);
         ::dup2(from_child[1], 1);
@@ -304,5 +352,5 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     return std::make_unique<FdStream>(from_child[0], to_child[1], pid);
 }
 
-}  // namespace sys
-}  // namespace cvs
+} // namespace sys
+} // namespace cvs

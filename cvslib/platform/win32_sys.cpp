@@ -1,8 +1,8 @@
 // The Win32 side of sys.h: files through the ANSI API, Winsock streams and pipes
 // to a child process. Paths may use '/', which Win32 accepts.
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
 
 #include <atomic>
 #include <cstring>
@@ -18,16 +18,20 @@ namespace {
 
 std::string system_message(DWORD code) {
     char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string out = n && text ? trim(text) : "system error " + std::to_string(code);
-    if (text) LocalFree(text);
+    if (text)
+        LocalFree(text);
     return out;
 }
 
-std::string last_error() { return system_message(GetLastError()); }
+std::string last_error() {
+    return system_message(GetLastError());
+}
 
-const int64_t kEpochDiff = 11644473600LL;  // seconds from 1601 to 1970
+const int64_t kEpochDiff = 11644473600LL; // seconds from 1601 to 1970
 
 int64_t unix_from_filetime(const FILETIME& ft) {
     ULARGE_INTEGER v;
@@ -68,21 +72,25 @@ public:
     size_t read(char* buffer, size_t size) override {
         int idle = 0;
         for (;;) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             fd_set set;
             FD_ZERO(&set);
             FD_SET(s_, &set);
             timeval tv{0, 200000};
             int rc = select(0, &set, nullptr, nullptr, &tv);
-            if (rc == SOCKET_ERROR) throw CvsError("read failed: " + system_message(WSAGetLastError()));
+            if (rc == SOCKET_ERROR)
+                throw CvsError("read failed: " + system_message(WSAGetLastError()));
             if (rc == 0) {
-                if (++idle > idle_limit_) throw CvsError("the server did not answer in time");
+                if (++idle > idle_limit_)
+                    throw CvsError("the server did not answer in time");
                 continue;
             }
             int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
             int got = recv(s_, buffer, want, 0);
             if (got == SOCKET_ERROR) {
-                if (interrupted_) throw Aborted();
+                if (interrupted_)
+                    throw Aborted();
                 throw CvsError("read failed: " + system_message(WSAGetLastError()));
             }
             return static_cast<size_t>(got);
@@ -91,11 +99,13 @@ public:
 
     void write(const char* data, size_t size) override {
         while (size > 0) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
             int put = send(s_, data, want, 0);
             if (put == SOCKET_ERROR) {
-                if (interrupted_) throw Aborted();
+                if (interrupted_)
+                    throw Aborted();
                 throw CvsError("write failed: " + system_message(WSAGetLastError()));
             }
             data += put;
@@ -113,7 +123,8 @@ public:
     void interrupt() override {
         interrupted_ = true;
         // A blocked send() returns when the socket is shut down.
-        if (s_ != INVALID_SOCKET) shutdown(s_, SD_BOTH);
+        if (s_ != INVALID_SOCKET)
+            shutdown(s_, SD_BOTH);
     }
     void set_idle_timeout(int seconds) override { idle_limit_ = seconds * 5; }
 
@@ -131,25 +142,30 @@ public:
     size_t read(char* buffer, size_t size) override {
         DWORD waited_ms = 0, nap = 1;
         for (;;) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             DWORD avail = 0;
             if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &avail, nullptr)) {
                 DWORD e = GetLastError();
-                if (e == ERROR_BROKEN_PIPE) return 0;
+                if (e == ERROR_BROKEN_PIPE)
+                    return 0;
                 throw CvsError("read failed: " + system_message(e));
             }
             if (avail == 0) {
-                if (waited_ms > static_cast<DWORD>(idle_limit_) * 1000) throw CvsError("the server did not answer in time");
+                if (waited_ms > static_cast<DWORD>(idle_limit_) * 1000)
+                    throw CvsError("the server did not answer in time");
                 Sleep(nap);
                 waited_ms += nap;
-                if (nap < 20) nap *= 2;
+                if (nap < 20)
+                    nap *= 2;
                 continue;
             }
             DWORD want = static_cast<DWORD>(size < avail ? size : avail);
             DWORD got = 0;
             if (!ReadFile(in_, buffer, want, &got, nullptr)) {
                 DWORD e = GetLastError();
-                if (e == ERROR_BROKEN_PIPE) return 0;
+                if (e == ERROR_BROKEN_PIPE)
+                    return 0;
                 throw CvsError("read failed: " + system_message(e));
             }
             return got;
@@ -158,22 +174,27 @@ public:
 
     void write(const char* data, size_t size) override {
         while (size > 0) {
-            if (interrupted_) throw Aborted();
+            if (interrupted_)
+                throw Aborted();
             DWORD want = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
             DWORD put = 0;
-            if (!WriteFile(out_, data, want, &put, nullptr)) throw CvsError("write failed: " + last_error());
+            if (!WriteFile(out_, data, want, &put, nullptr))
+                throw CvsError("write failed: " + last_error());
             data += put;
             size -= put;
         }
     }
 
     void close() override {
-        if (out_) CloseHandle(out_);
+        if (out_)
+            CloseHandle(out_);
         out_ = nullptr;
-        if (in_) CloseHandle(in_);
+        if (in_)
+            CloseHandle(in_);
         in_ = nullptr;
         if (process_) {
-            if (interrupted_ || WaitForSingleObject(process_, 5000) == WAIT_TIMEOUT) TerminateProcess(process_, 1);
+            if (interrupted_ || WaitForSingleObject(process_, 5000) == WAIT_TIMEOUT)
+                TerminateProcess(process_, 1);
             WaitForSingleObject(process_, 5000);
             CloseHandle(process_);
             process_ = nullptr;
@@ -191,7 +212,8 @@ private:
 
 // Quotes one argument by the rules of the C runtime's command-line parser.
 std::string quote_arg(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos)
+        return arg;
     std::string out = "\"";
     size_t backslashes = 0;
     for (char c : arg) {
@@ -199,8 +221,10 @@ std::string quote_arg(const std::string& arg) {
             ++backslashes;
             continue;
         }
-        if (c == '"') out.append(backslashes * 2 + 1, '\\');
-        else out.append(backslashes, '\\');
+        if (c == '"')
+            out.append(backslashes * 2 + 1, '\\');
+        else
+            out.append(backslashes, '\\');
         backslashes = 0;
         out += c;
     }
@@ -208,12 +232,13 @@ std::string quote_arg(const std::string& arg) {
     return out + "\"";
 }
 
-}  // namespace
+} // namespace
 
 FileInfo stat(const std::string& path) {
     FileInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return info;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return info;
     info.exists = true;
     info.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.writable = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
@@ -223,9 +248,10 @@ FileInfo stat(const std::string& path) {
 }
 
 bool read_file(const std::string& path, std::string& out) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(h, &size) || size.QuadPart > (1LL << 31)) {
         CloseHandle(h);
@@ -235,7 +261,8 @@ bool read_file(const std::string& path, std::string& out) {
     size_t have = 0;
     while (have < out.size()) {
         DWORD got = 0;
-        if (!ReadFile(h, &out[have], static_cast<DWORD>(out.size() - have), &got, nullptr) || got == 0) break;
+        if (!ReadFile(h, &out[have], static_cast<DWORD>(out.size() - have), &got, nullptr) || got == 0)
+            break;
         have += got;
     }
     CloseHandle(h);
@@ -247,12 +274,14 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
                        int64_t mtime) {
     (void)executable;
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             size_t done = 0;
             bool ok = true;
             while (ok && done < data.size()) {
-                DWORD chunk = data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
+                DWORD chunk =
+                    data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
                 DWORD put = 0;
                 ok = WriteFile(h, data.data() + done, chunk, &put, nullptr) != 0;
                 done += put;
@@ -267,15 +296,19 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
                 DeleteFileA(path.c_str());
                 throw CvsError("cannot write " + path + ": " + why);
             }
-            if (!writable) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            if (!writable)
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
             return;
         }
         // Someone made it meanwhile: replace it the careful way.
     }
-    std::string temp = path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
-                                                     std::to_string(GetCurrentThreadId()) + "." + path_name(path));
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) throw CvsError("cannot write " + path + ": " + last_error());
+    std::string temp =
+        path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
+                                      std::to_string(GetCurrentThreadId()) + "." + path_name(path));
+    HANDLE h =
+        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw CvsError("cannot write " + path + ": " + last_error());
     size_t done = 0;
     while (done < data.size()) {
         DWORD chunk = data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
@@ -299,13 +332,16 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
         DeleteFileA(temp.c_str());
         throw CvsError("cannot replace " + path + ": " + why);
     }
-    if (!writable) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    if (!writable)
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
 void make_dirs(const std::string& path) {
-    if (path.empty() || path == "." || stat(path).is_dir) return;
+    if (path.empty() || path == "." || stat(path).is_dir)
+        return;
     std::string parent = path_dir(path);
-    if (!parent.empty() && !(parent.size() == 2 && parent[1] == ':')) make_dirs(parent);
+    if (!parent.empty() && !(parent.size() == 2 && parent[1] == ':'))
+        make_dirs(parent);
     if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw CvsError("cannot make directory " + path + ": " + last_error());
 }
@@ -315,7 +351,9 @@ bool remove_file(const std::string& path) {
     return DeleteFileA(path.c_str()) != 0;
 }
 
-bool remove_dir(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool remove_dir(const std::string& path) {
+    return RemoveDirectoryA(path.c_str()) != 0;
+}
 
 void rename_file(const std::string& from, const std::string& to) {
     if (!MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -324,7 +362,8 @@ void rename_file(const std::string& from, const std::string& to) {
 
 void set_writable(const std::string& path, bool writable) {
     DWORD attrs = GetFileAttributesA(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES) return;
+    if (attrs == INVALID_FILE_ATTRIBUTES)
+        return;
     attrs = writable ? (attrs & ~FILE_ATTRIBUTE_READONLY) : (attrs | FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA(path.c_str(), attrs);
 }
@@ -333,10 +372,12 @@ std::vector<std::string> list_dir(const std::string& path) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(path_join(path, "*").c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE) return names;
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
     do {
         std::string n = data.cFileName;
-        if (n != "." && n != "..") names.push_back(n);
+        if (n != "." && n != "..")
+            names.push_back(n);
     } while (FindNextFileA(h, &data));
     FindClose(h);
     return names;
@@ -345,30 +386,41 @@ std::vector<std::string> list_dir(const std::string& path) {
 std::string current_dir() {
     char buf[MAX_PATH * 2];
     DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
-    if (n == 0 || n >= sizeof buf) return ".";
+    if (n == 0 || n >= sizeof buf)
+        return ".";
     return buf;
 }
 
 std::string host_name() {
     char buf[256];
     DWORD size = sizeof buf;
-    if (!GetComputerNameExA(ComputerNameDnsHostname, buf, &size)) return "localhost";
+    if (!GetComputerNameExA(ComputerNameDnsHostname, buf, &size))
+        return "localhost";
     return buf;
 }
 
-int64_t now() { return static_cast<int64_t>(::time(nullptr)); }
+int64_t now() {
+    return static_cast<int64_t>(::time(nullptr));
+}
 
-void sleep_ms(int ms) { Sleep(static_cast<DWORD>(ms)); }
+void sleep_ms(int ms) {
+    Sleep(static_cast<DWORD>(ms));
+}
 
-bool native_crlf() { return true; }
+bool native_crlf() {
+    return true;
+}
 
 bool name_allowed(const std::string& name) {
-    if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+    if (name.empty() || name.back() == '.' || name.back() == ' ')
+        return false;
     std::string stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* d : kDevices)
-        if (iequals(stem, d)) return false;
+        if (iequals(stem, d))
+            return false;
     if (stem.size() == 4 && (iequals(stem.substr(0, 3), "COM") || iequals(stem.substr(0, 3), "LPT")) &&
         stem[3] >= '0' && stem[3] <= '9')
         return false;
@@ -382,11 +434,13 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (rc != 0) throw CvsError("unknown host " + host + " (" + system_message(static_cast<DWORD>(rc)) + ")");
+    if (rc != 0)
+        throw CvsError("unknown host " + host + " (" + system_message(static_cast<DWORD>(rc)) + ")");
     std::string why = "no address";
     for (addrinfo* a = list; a; a = a->ai_next) {
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-        if (s == INVALID_SOCKET) continue;
+        if (s == INVALID_SOCKET)
+            continue;
         if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) {
             freeaddrinfo(list);
             BOOL nodelay = TRUE;
@@ -403,7 +457,8 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE child_in_read, child_in_write, child_out_read, child_out_write;
-    if (!CreatePipe(&child_in_read, &child_in_write, &sa, 1 << 16)) throw CvsError("cannot make a pipe: " + last_error());
+    if (!CreatePipe(&child_in_read, &child_in_write, &sa, 1 << 16))
+        throw CvsError("cannot make a pipe: " + last_error());
     if (!CreatePipe(&child_out_read, &child_out_write, &sa, 1 << 16)) {
         CloseHandle(child_in_read);
         CloseHandle(child_in_write);
@@ -413,7 +468,8 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     SetHandleInformation(child_out_read, HANDLE_FLAG_INHERIT, 0);
     std::string line;
     for (const std::string& a : argv) {
-        if (!line.empty()) line += ' ';
+        if (!line.empty())
+            line += ' ';
         line += quote_arg(a);
     }
     STARTUPINFOA si{};
@@ -425,7 +481,8 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     PROCESS_INFORMATION pi{};
     std::vector<char> cmd(line.begin(), line.end());
     cmd.push_back('\0');
-    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &si, &pi);
     DWORD error = GetLastError();
     CloseHandle(child_in_read);
     CloseHandle(child_out_write);
@@ -438,5 +495,5 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     return std::make_unique<PipeStream>(child_out_read, child_in_write, pi.hProcess);
 }
 
-}  // namespace sys
-}  // namespace cvs
+} // namespace sys
+} // namespace cvs

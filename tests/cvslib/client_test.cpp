@@ -4,8 +4,8 @@
 
 #include "cvsroot.h"
 #include "sys.h"
-#include "timefmt.h"
 #include "test_support.h"
+#include "timefmt.h"
 
 using namespace cvstest;
 
@@ -14,10 +14,12 @@ namespace {
 const char* kRoot = ":pserver:alice@127.0.0.1:2401/repo";
 
 std::string native_text(const std::string& lf_text) {
-    if (!cvs::sys::native_crlf()) return lf_text;
+    if (!cvs::sys::native_crlf())
+        return lf_text;
     std::string out;
     for (char c : lf_text) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
     return out;
@@ -41,22 +43,23 @@ TEST(Checkout, WritesFilesEntriesAndAdministrativeFilesLikeCvs) {
     ScratchDir dir;
     TestHost host;
     host.vars["CVSROOT"] = kRoot;
-    host.scripts = {checkout_script(
-        "Created mod/\nmod/a.txt\n/a.txt/1.1.1.1///\nu=rw,g=rw,o=rw\n12\nhello\nworld\n"
-        "Mod-time 15 Dec 2026 03:39:50 -0000\n"
-        "Created mod/sub/\nmod/sub/b.bin\n/b.bin/1.2//-kb/\nu=rw,g=rw,o=rw\n4\na\nb\n"
-        "Set-sticky mod/sub/\nmod/sub/\nTbranch\n")};
+    host.scripts = {
+        checkout_script("Created mod/\nmod/a.txt\n/a.txt/1.1.1.1///\nu=rw,g=rw,o=rw\n12\nhello\nworld\n"
+                        "Mod-time 15 Dec 2026 03:39:50 -0000\n"
+                        "Created mod/sub/\nmod/sub/b.bin\n/b.bin/1.2//-kb/\nu=rw,g=rw,o=rw\n4\na\nb\n"
+                        "Set-sticky mod/sub/\nmod/sub/\nTbranch\n")};
     ASSERT_EQ(run(host, {"co", "mod"}), 0) << host.err_text;
     EXPECT_EQ(read_text("mod/a.txt"), native_text("hello\nworld\n"));
-    EXPECT_EQ(read_text("mod/sub/b.bin"), "a\nb\n");  // binary: bytes as sent
+    EXPECT_EQ(read_text("mod/sub/b.bin"), "a\nb\n"); // binary: bytes as sent
     EXPECT_EQ(read_text("mod/CVS/Entries"), "/a.txt/1.1.1.1/Tue Dec 15 03:39:49 2026//\nD/sub////\n");
     EXPECT_EQ(read_text("mod/sub/CVS/Entries"), "/b.bin/1.2/Tue Dec 15 03:39:50 2026/-kb/\nD\n");
     EXPECT_EQ(read_text("mod/CVS/Root"), std::string(kRoot) + "\n");
     EXPECT_EQ(read_text("mod/sub/CVS/Repository"), "mod/sub\n");
     EXPECT_EQ(read_text("mod/sub/CVS/Tag"), "Tbranch\n");
-    EXPECT_FALSE(exists("CVS"));  // the folder the checkout ran in stays as it was
+    EXPECT_FALSE(exists("CVS")); // the folder the checkout ran in stays as it was
     // The request stream ends with the checkout of the module from the root.
-    EXPECT_NE(host.sent.find("Argument --\nArgument mod\nDirectory .\n/repo\nco\n"), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("Argument --\nArgument mod\nDirectory .\n/repo\nco\n"), std::string::npos)
+        << host.sent;
 }
 
 TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
@@ -66,10 +69,9 @@ TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
     cvs::sys::write_file_atomic("mod/a.txt", native_text("mine, edited\n"), true, false,
                                 cvs::sys::stat("mod/a.txt").mtime + 7);
     TestHost host;
-    host.scripts = {server_greeting() +
-                    "Copy-file ./\nmod/a.txt\n.#a.txt.1.1\n"
-                    "Merged ./\nmod/a.txt\n/a.txt/1.2/+=//\nu=rw,g=rw,o=rw\n9\n<<< x >>\n"
-                    "M C a.txt\nok\n"};
+    host.scripts = {server_greeting() + "Copy-file ./\nmod/a.txt\n.#a.txt.1.1\n"
+                                        "Merged ./\nmod/a.txt\n/a.txt/1.2/+=//\nu=rw,g=rw,o=rw\n9\n<<< x >>\n"
+                                        "M C a.txt\nok\n"};
     ASSERT_EQ(chdir_into("mod"), 0);
     ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
     EXPECT_NE(host.sent.find("Entry /a.txt/1.1///\nModified a.txt\nu=rw,g=r,o=r\n13\nmine, edited\n"),
@@ -106,11 +108,14 @@ TEST(HostileServer, FailsCleanlyAndLosesNothing) {
         {"connection closed in the middle of a file",
          "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw,g=r,o=r\n100\npartial data", "end of file from server"},
         {"connection closed before the end of the reply", "M working...\n", "end of file from server"},
-        {"length beyond any bound", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\n99999999999999\n", "invalid file length"},
-        {"length that is not a number", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\nten\n", "invalid file length"},
+        {"length beyond any bound", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\n99999999999999\n",
+         "invalid file length"},
+        {"length that is not a number", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\nten\n",
+         "invalid file length"},
         {"unknown response", "Format-disk C:\n", "unexpected response"},
         {"line that never ends", "M " + std::string(2 << 20, 'x'), "too long"},
-        {"local path leaving the working copy", "Updated ../\nmod/a.txt\n/a.txt/1.2///\nu=rw\n3\nbad", "unsafe"},
+        {"local path leaving the working copy", "Updated ../\nmod/a.txt\n/a.txt/1.2///\nu=rw\n3\nbad",
+         "unsafe"},
         {"absolute local path", "Updated /tmp/\nmod/a.txt\n/a.txt/1.2///\nu=rw\n3\nbad", "unsafe"},
         {"write into the administrative folder", "Updated ./\nmod/CVS\n/CVS/1.2///\nu=rw\n3\nbad", "unsafe"},
         {"entry for another file", "Updated ./\nmod/a.txt\n/b.txt/1.2///\nu=rw\n3\nbad", "invalid entry"},
@@ -173,7 +178,8 @@ TEST(Login, StoresTheScrambledPasswordOnlyAfterTheServerAcceptsIt) {
     write_text(".cvspass", "/1 :pserver:bob@127.0.0.1:2401/repo Aother\n");
     host.scripts = {"I HATE YOU\n", "I LOVE YOU\n"};
     EXPECT_NE(run(host, {"-d", kRoot, "login"}), 0);
-    EXPECT_EQ(host.err_text.find("cvs login", 1), std::string::npos) << "a failed login must not ask for a login";
+    EXPECT_EQ(host.err_text.find("cvs login", 1), std::string::npos)
+        << "a failed login must not ask for a login";
     EXPECT_EQ(read_text(".cvspass"), "/1 :pserver:bob@127.0.0.1:2401/repo Aother\n");
     ASSERT_EQ(run(host, {"-d", kRoot, "login"}), 0) << host.err_text;
     EXPECT_NE(host.sent.find("BEGIN VERIFICATION REQUEST\n/repo\nalice\nAZdh d,\nEND VERIFICATION REQUEST\n"),
@@ -243,9 +249,9 @@ TEST(Unedit, AsksBeforeRevertingAndHonoursEachAnswer) {
             EXPECT_FALSE(exists("CVS/Base/a.txt"));
             EXPECT_EQ(read_text("CVS/Baserev"), "");
             EXPECT_NE(host.sent.find("Notify a.txt\nU\t"), std::string::npos) << host.sent;
-            EXPECT_FALSE(exists("CVS/Notify"));  // the server confirmed it
+            EXPECT_FALSE(exists("CVS/Notify")); // the server confirmed it
         }
     }
 }
 
-}  // namespace
+} // namespace

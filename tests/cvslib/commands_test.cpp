@@ -35,9 +35,10 @@ TEST(Import, IgnoresEveryFileForStarMakesValidTagsAndTurnsTheFolderIntoAWorkingC
     ASSERT_EQ(run(host, {"-d", kRoot, "import", "-C", "-I *", "-m", "new module", "--", "newmod", ""}), 0)
         << host.err_text;
     EXPECT_EQ(host.sent.find("Modified "), std::string::npos) << "\"-I *\" ignores every file";
-    EXPECT_NE(host.sent.find("Argument -m\nArgument new module\nArgumentx \nArgument newmod\nArgument vendor\n"
-                             "Argument start\nDirectory .\n/repo/newmod\nimport\n"),
-              std::string::npos)
+    EXPECT_NE(
+        host.sent.find("Argument -m\nArgument new module\nArgumentx \nArgument newmod\nArgument vendor\n"
+                       "Argument start\nDirectory .\n/repo/newmod\nimport\n"),
+        std::string::npos)
         << host.sent;
     EXPECT_NE(host.out_text.find("vendor tag `vendor'"), std::string::npos);
     EXPECT_EQ(read_text("CVS/Repository"), "newmod\n");
@@ -52,11 +53,12 @@ TEST(Import, SendsTheFilesThatNoPatternIgnores) {
     write_text("drop.o", "object\n");
     TestHost host;
     host.scripts = {server_greeting() + "ok\n"};
-    ASSERT_EQ(run(host, {"-d", kRoot, "import", "-m", "m", "mod", "Pendra Vendor", "rel-1"}), 0) << host.err_text;
+    ASSERT_EQ(run(host, {"-d", kRoot, "import", "-m", "m", "mod", "Pendra Vendor", "rel-1"}), 0)
+        << host.err_text;
     EXPECT_NE(host.sent.find("Modified keep.c\nu=rw,g=r,o=r\n5\nkept\n"), std::string::npos) << host.sent;
     EXPECT_EQ(host.sent.find("drop.o"), std::string::npos);
     EXPECT_NE(host.sent.find("Argument Pendra_Vendor\nArgument rel-1\n"), std::string::npos) << host.sent;
-    EXPECT_FALSE(exists("CVS"));  // without -C the folder stays as it was
+    EXPECT_FALSE(exists("CVS")); // without -C the folder stays as it was
 }
 
 TEST(Rename, AddsTheNewNameAndRemovesTheOldOneForTheNextCommit) {
@@ -67,7 +69,7 @@ TEST(Rename, AddsTheNewNameAndRemovesTheOldOneForTheNextCommit) {
                     server_greeting() + "Checked-in ./\nmod/old.c\n/old.c/-1.1/dummy timestamp//\nok\n"};
     ASSERT_EQ(run(host, {"rename", "old.c", "new.c"}), 0) << host.err_text;
     EXPECT_FALSE(exists("old.c"));
-    EXPECT_EQ(read_text("new.c"), "old.c text\n");  // moved as it was
+    EXPECT_EQ(read_text("new.c"), "old.c text\n"); // moved as it was
     std::string entries = read_text("CVS/Entries");
     EXPECT_NE(entries.find("/old.c/-1.1/"), std::string::npos) << entries;
     EXPECT_NE(entries.find("/new.c/0/"), std::string::npos) << entries;
@@ -91,7 +93,8 @@ TEST(Edit, ExclusiveEditIsRefusedWhileSomeoneElseEditsAndChangesNothing) {
     make_working_copy({"a.txt"});
     cvs::sys::set_writable("a.txt", false);
     TestHost host;
-    host.scripts = {server_greeting() + "M a.txt\tbob\tTue Dec 15 03:39:55 2026 -0000\tother\t/home/bob/mod\nok\n"};
+    host.scripts = {server_greeting() +
+                    "M a.txt\tbob\tTue Dec 15 03:39:55 2026 -0000\tother\t/home/bob/mod\nok\n"};
     EXPECT_NE(run(host, {"edit", "-x", "a.txt"}), 0);
     EXPECT_NE(host.err_text.find("a.txt is being edited by bob"), std::string::npos) << host.err_text;
     EXPECT_FALSE(exists("CVS/Base/a.txt"));
@@ -133,8 +136,9 @@ TEST(Update, CleanCopyKeepsTheLocalEditsAsideBeforeTheServerAnswers) {
     make_working_copy({"a.txt"});
     cvs::sys::write_file_atomic("a.txt", "edited\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
     TestHost host;
-    host.scripts = {server_greeting() + "MT text U \nMT fname a.txt\nMT newline\n"
-                                        "Updated ./\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n7\nclean!\nok\n"};
+    host.scripts = {server_greeting() +
+                    "MT text U \nMT fname a.txt\nMT newline\n"
+                    "Updated ./\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n7\nclean!\nok\n"};
     ASSERT_EQ(run(host, {"update", "-C", "a.txt"}), 0) << host.err_text;
     EXPECT_EQ(host.out_text, "(Locally modified a.txt moved to .#a.txt.1.1)\nU a.txt\n");
     EXPECT_EQ(read_text(".#a.txt.1.1"), "edited\n");
@@ -159,8 +163,8 @@ TEST(Commit, CheckedEditRefusesFilesThatAreNotBeingEdited) {
     cvs::sys::write_file_atomic("a.txt", "changed\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
     TestHost host;
     EXPECT_NE(run(host, {"commit", "-c", "-m", "msg", "a.txt"}), 0);
-    EXPECT_EQ(host.err_text,
-              "cvs commit: Valid edit does not exist for a.txt\ncvs [commit aborted]: correct above errors first!\n");
+    EXPECT_EQ(host.err_text, "cvs commit: Valid edit does not exist for a.txt\ncvs [commit aborted]: correct "
+                             "above errors first!\n");
     EXPECT_EQ(host.connections, 0);
 }
 
@@ -169,9 +173,9 @@ TEST(Listing, RepositoryPathsGoToTheServerAsRlistAndWorkingPathsAsList) {
         std::vector<std::string> args;
         const char* request;
     } cases[] = {
-        {{"ls", "-q", "mod"}, "rlist"},                       // the folder's own repository
-        {{"ls", "-R", "sub"}, "\nlist"},                      // a folder below this one
-        {{"-d", kRoot, "ls", "-e", "-l", "other"}, "rlist"},  // an address given: from the root
+        {{"ls", "-q", "mod"}, "rlist"},                      // the folder's own repository
+        {{"ls", "-R", "sub"}, "\nlist"},                     // a folder below this one
+        {{"-d", kRoot, "ls", "-e", "-l", "other"}, "rlist"}, // an address given: from the root
         {{"ls", "-e"}, "\nlist"},
     };
     for (const Case& c : cases) {
@@ -180,9 +184,10 @@ TEST(Listing, RepositoryPathsGoToTheServerAsRlistAndWorkingPathsAsList) {
         TestHost host;
         host.scripts = {server_greeting() + "ok\n"};
         ASSERT_EQ(run(host, c.args), 0) << host.err_text;
-        EXPECT_NE(host.sent.find(std::string(c.request) + "\n"), std::string::npos) << c.args.back() << host.sent;
-        EXPECT_EQ(host.sent.find("Argument -l\n"), std::string::npos);  // -e wins over -l
+        EXPECT_NE(host.sent.find(std::string(c.request) + "\n"), std::string::npos)
+            << c.args.back() << host.sent;
+        EXPECT_EQ(host.sent.find("Argument -l\n"), std::string::npos); // -e wins over -l
     }
 }
 
-}  // namespace
+} // namespace

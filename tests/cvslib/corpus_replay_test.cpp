@@ -17,7 +17,8 @@ namespace {
 std::vector<std::filesystem::path> corpus() {
     std::vector<std::filesystem::path> files;
     for (auto& e : std::filesystem::directory_iterator(CVSLIB_CORPUS_DIR))
-        if (e.is_regular_file()) files.push_back(e.path());
+        if (e.is_regular_file())
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -58,4 +59,4 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
     }
 }
 
-}  // namespace
+} // namespace

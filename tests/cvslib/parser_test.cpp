@@ -4,15 +4,14 @@
 
 #include "response_parser.h"
 
+using cvs::parse_response;
 using cvs::ParseLimits;
 using cvs::ParseStatus;
 using cvs::Response;
-using cvs::parse_response;
 
 namespace {
 
-const std::string kUpdated =
-    "Updated mod/\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n12\nhello\nworld\n";
+const std::string kUpdated = "Updated mod/\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n12\nhello\nworld\n";
 
 TEST(ResponseParser, ReadsFileCarryingResponseWithExtraLinesAndData) {
     Response r;
@@ -31,8 +30,11 @@ TEST(ResponseParser, ReadsFileCarryingResponseWithExtraLinesAndData) {
 }
 
 TEST(ResponseParser, EveryProperPrefixNeedsMoreAndAsksForMoreThanItHas) {
-    const std::string inputs[] = {kUpdated, "M some text\n", "Set-sticky sub/\nmod/sub/\nTbranch\n",
-                                  "Copy-file ./\nmod/a.txt\n.#a.txt.1.2\n", std::string("Mbinary\n3\n\0\1\2", 13),
+    const std::string inputs[] = {kUpdated,
+                                  "M some text\n",
+                                  "Set-sticky sub/\nmod/sub/\nTbranch\n",
+                                  "Copy-file ./\nmod/a.txt\n.#a.txt.1.2\n",
+                                  std::string("Mbinary\n3\n\0\1\2", 13),
                                   "Template ./\nmod/\n4\nabc\n"};
     for (const std::string& input : inputs) {
         for (size_t n = 0; n < input.size(); ++n) {
@@ -85,4 +87,4 @@ TEST(ResponseParser, KeepsBinaryDataAndTheRestOfTheLineExactly) {
     EXPECT_EQ(e.arg, " two blanks kept");
 }
 
-}  // namespace
+} // namespace

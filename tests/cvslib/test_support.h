@@ -26,9 +26,9 @@ private:
 };
 
 void write_text(const std::string& path, const std::string& text);
-std::string read_text(const std::string& path);  // "<missing>" when absent
+std::string read_text(const std::string& path); // "<missing>" when absent
 bool exists(const std::string& path);
-int chdir_into(const std::string& path);  // 0 on success
+int chdir_into(const std::string& path); // 0 on success
 // A text file's content as the working copy holds it (CR LF where that is native).
 std::string native_or_same(const std::string& lf_text);
 
@@ -52,7 +52,7 @@ class TestHost : public cvs::Host {
 public:
     std::string out_text, err_text, sent;
     std::map<std::string, std::string> vars;
-    std::vector<std::string> scripts;  // one per connection, in order
+    std::vector<std::string> scripts; // one per connection, in order
     int connections = 0;
     std::function<bool()> abort_when;
 
@@ -67,4 +67,4 @@ public:
 // Runs one command line through the core with the host.
 int run(TestHost& host, const std::vector<std::string>& args);
 
-}  // namespace cvstest
+} // namespace cvstest

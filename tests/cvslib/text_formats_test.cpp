@@ -65,27 +65,29 @@ TEST(CvsRoot, ParsesEveryMethodTheProviderUses) {
 
 TEST(CvsRoot, RefusesRootsThatCouldTurnIntoOptionsOrAreBroken) {
     const char* bad[] = {
-        ":ext:-oProxyCommand=evil@host:/repo",   // user name that is an option
-        ":ext:user@-oProxyCommand=evil:/repo",   // host that is an option
-        ":ext:-oProxyCommand=evil:/repo",        // host (no user) that is an option
-        ":server:user@host:-repo",               // path that is an option
+        ":ext:-oProxyCommand=evil@host:/repo", // user name that is an option
+        ":ext:user@-oProxyCommand=evil:/repo", // host that is an option
+        ":ext:-oProxyCommand=evil:/repo",      // host (no user) that is an option
+        ":server:user@host:-repo",             // path that is an option
         ":local:-repo",
-        ":pserver:user@host:99999/repo",         // port out of range
+        ":pserver:user@host:99999/repo", // port out of range
         ":pserver:user@host:12ab/repo",
-        ":pserver:user@:/repo",                  // no host
-        ":pserver:user@host",                    // no path
-        ":gopher:user@host:/repo",               // unknown method
-        ":pserver:user@host:/re\npo",            // a line break would split a request
+        ":pserver:user@:/repo",       // no host
+        ":pserver:user@host",         // no path
+        ":gopher:user@host:/repo",    // unknown method
+        ":pserver:user@host:/re\npo", // a line break would split a request
         "",
     };
-    for (const char* text : bad) EXPECT_THROW(cvs::parse_cvsroot(text), cvs::CvsError) << text;
+    for (const char* text : bad)
+        EXPECT_THROW(cvs::parse_cvsroot(text), cvs::CvsError) << text;
 }
 
 TEST(Password, ScramblesAsTheReferenceClientStoresIt) {
     // "secret" as Debian's cvs wrote it into .cvspass.
     EXPECT_EQ(cvs::scramble("secret"), "AZdh d,");
     std::string all;
-    for (int c = 32; c < 127; ++c) all += static_cast<char>(c);
+    for (int c = 32; c < 127; ++c)
+        all += static_cast<char>(c);
     std::string back;
     ASSERT_TRUE(cvs::descramble(cvs::scramble(all), back));
     EXPECT_EQ(back, all);
@@ -108,8 +110,10 @@ TEST(PassFile, FindsStoresAndErasesEitherLineForm) {
 TEST(Times, EntriesAndProtocolFormsRoundTrip) {
     int64_t t = cvs::utc_from_fields(2026, 12, 15, 3, 39, 49);
     EXPECT_EQ(cvs::format_entries_time(t), "Tue Dec 15 03:39:49 2026");
-    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2026, 12, 1, 3, 4, 5)), "Tue Dec  1 03:04:05 2026");
-    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2000, 2, 29, 23, 59, 59)), "Tue Feb 29 23:59:59 2000");
+    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2026, 12, 1, 3, 4, 5)),
+              "Tue Dec  1 03:04:05 2026");
+    EXPECT_EQ(cvs::format_entries_time(cvs::utc_from_fields(2000, 2, 29, 23, 59, 59)),
+              "Tue Feb 29 23:59:59 2000");
     EXPECT_EQ(cvs::format_rfc822(t), "15 Dec 2026 03:39:49 -0000");
     int64_t parsed = 0;
     ASSERT_TRUE(cvs::parse_rfc822("15 Dec 2026 03:39:49 -0000", parsed));
@@ -121,7 +125,8 @@ TEST(Times, EntriesAndProtocolFormsRoundTrip) {
 }
 
 TEST(Options, ParsesLikeGetoptAndStopsAtTheFirstOperand) {
-    auto o = cvs::parse_options({"-APkb", "-r", "REL_1", "-jA", "-j", "B", "file.c", "-C"}, 0, "ACPdk:r:j:", "update");
+    auto o = cvs::parse_options({"-APkb", "-r", "REL_1", "-jA", "-j", "B", "file.c", "-C"}, 0,
+                                "ACPdk:r:j:", "update");
     ASSERT_EQ(o.opts.size(), 6u);
     EXPECT_EQ(o.value('k'), "b");
     EXPECT_EQ(o.value('r'), "REL_1");
@@ -137,7 +142,8 @@ TEST(Options, ParsesLikeGetoptAndStopsAtTheFirstOperand) {
 }
 
 TEST(SafeNames, AcceptOnlyPlainComponents) {
-    for (const char* ok : {"a.txt", ".#a.txt.1.2", "sub/dir", "", "."}) EXPECT_TRUE(cvs::is_safe_relative_path(ok)) << ok;
+    for (const char* ok : {"a.txt", ".#a.txt.1.2", "sub/dir", "", "."})
+        EXPECT_TRUE(cvs::is_safe_relative_path(ok)) << ok;
     for (const char* bad : {"../x", "a/../../x", "/etc", "CVS", "a/CVS", "a\\b", "c:x", "sub/cvs"})
         EXPECT_FALSE(cvs::is_safe_relative_path(bad)) << bad;
     // Names Windows would turn into a device or into another name.
@@ -145,4 +151,4 @@ TEST(SafeNames, AcceptOnlyPlainComponents) {
         EXPECT_EQ(cvs::is_safe_name(special), !cvs::sys::native_crlf()) << special;
 }
 
-}  // namespace
+} // namespace

@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (pos < size) {
         cvs::Response r;
         cvs::ParseResult result = cvs::parse_response(p + pos, size - pos, r, limits);
-        if (result.status != cvs::ParseStatus::Complete) break;
-        if (result.consumed == 0 || result.consumed > size - pos) throw std::logic_error("parser consumed wrongly");
-        for (const std::string& line : r.lines) (void)cvs::parse_entry(line);
+        if (result.status != cvs::ParseStatus::Complete)
+            break;
+        if (result.consumed == 0 || result.consumed > size - pos)
+            throw std::logic_error("parser consumed wrongly");
+        for (const std::string& line : r.lines)
+            (void)cvs::parse_entry(line);
         pos += result.consumed;
     }
     // The same bytes as a CVSROOT text (the first line) and an Entries line.
