@@ -102,6 +102,15 @@ std::string Client::pass_file_path() {
     return path_join(*home, ".cvspass");
 }
 
+// The port of the CVSROOT, else CVS_PSERVER_PORT, else 2401.
+int Client::pserver_port() {
+    if (root_.port)
+        return root_.port;
+    uint64_t value = 0;
+    auto text = host_.env("CVS_PSERVER_PORT");
+    return text && parse_length(*text, 65535, value) && value ? static_cast<int>(value) : 2401;
+}
+
 std::string Client::password_for_connect() {
     if (auto pass = host_.env("CVS_GETPASS"))
         return *pass;
@@ -112,16 +121,9 @@ std::string Client::password_for_connect() {
         std::string text;
         if (sys::read_file(path_join(*home, ".cvspass"), text)) {
             PassFile file(text);
-            int port = root_.port;
-            if (!port) {
-                auto env_port = host_.env("CVS_PSERVER_PORT");
-                uint64_t value = 0;
-                port = env_port && parse_length(*env_port, 65535, value) ? static_cast<int>(value) : 2401;
-            }
             CvsRoot portless = root_;
             portless.port = 0;
-            std::string scrambled;
-            if (auto found = file.find(root_.canonical(port), portless.display())) {
+            if (auto found = file.find(root_.canonical(pserver_port()), portless.display())) {
                 std::string clear;
                 if (descramble(*found, clear))
                     return clear;
@@ -149,14 +151,7 @@ void Client::connect() {
         if (!stream_)
             switch (root_.method) {
             case CvsRoot::Method::Pserver: {
-                int port = root_.port;
-                if (!port) {
-                    auto env_port = host_.env("CVS_PSERVER_PORT");
-                    uint64_t value = 0;
-                    port = env_port && parse_length(*env_port, 65535, value) && value
-                               ? static_cast<int>(value)
-                               : 2401;
-                }
+                int port = pserver_port();
                 where = root_.host + ":" + std::to_string(port);
                 if (options_.trace)
                     host_.err(" -> connecting to " + where + "\n");
@@ -211,12 +206,7 @@ void Client::connect() {
 }
 
 void Client::verify_login(const std::string& password) {
-    int port = root_.port;
-    if (!port) {
-        auto env_port = host_.env("CVS_PSERVER_PORT");
-        uint64_t value = 0;
-        port = env_port && parse_length(*env_port, 65535, value) && value ? static_cast<int>(value) : 2401;
-    }
+    int port = pserver_port();
     std::string where = root_.host + ":" + std::to_string(port);
     try {
         stream_ = host_.connection_override();

@@ -131,6 +131,7 @@ public:
     // Login verification: authenticate with the given password and stop.
     void verify_login(const std::string& password);
     std::string password_for_connect();
+    int pserver_port();
     std::string pass_file_path();
 };
 

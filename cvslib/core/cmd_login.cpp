@@ -14,12 +14,7 @@ int cmd_login(Run& run, const Args& args, bool login) {
                 (login ? "login" : "logout") + "' command with the 'pserver' method\n");
         return 1;
     }
-    int port = c.root().port;
-    if (!port) {
-        auto env_port = run.host.env("CVS_PSERVER_PORT");
-        uint64_t value = 0;
-        port = env_port && parse_length(*env_port, 65535, value) && value ? static_cast<int>(value) : 2401;
-    }
+    int port = c.pserver_port();
     std::string canonical = c.root().canonical(port);
     CvsRoot portless = c.root();
     portless.port = 0;
