@@ -630,22 +630,9 @@ def ls_extensions(s):
 # does. Remove an entry as soon as the library is fixed (the run prints which
 # entries matched nothing).
 KNOWN_GAPS = [
-    ("update -C prints '(Locally modified F moved to .#F.R)' after 'U F'; the reference client before it",
-     r"^cvs update -C( b\.txt)?: standard output differs"),
-    ("ls -R with a folder argument inside a working copy prints nothing",
-     r"^cvs ls -R sub: standard output differs"),
-    ("commit of a file with $Id$: the library treats the copy the server sends back as a local "
-     "modification and leaves a .# backup beside it",
-     r"^cvs commit -m in sub c\.txt: standard output differs|sub/\.#c\.txt\.1\.1\.1\.1$"),
-    ("commit -c of an edited file: the reference client keeps its Baserev line, the library drops it",
-     r"^working copy MODULE: sub/deep/CVS/Baserev differs"),
-    ("unedit leaves the file writable; the reference client makes it read-only",
-     r"^working copy MODULE: writable:(a|b)\.txt differs"),
-    ("import -C \"-I *\" imports nothing: the library reads the pattern as '*' (ignore all); "
-     "the reference client's option parser gives ' *', which ignores nothing real",
+    ("import -C \"-I *\" imports nothing and succeeds: the library trims the pattern to '*' (ignore "
+     "all); the reference client's option parser gives ' *', which ignores nothing real",
      r"^lib: (import did not store|the working copy's Entries lack|reference client does not accept the imported)"),
-    ("ls -e -l of a missing module succeeds, so the provider's connection test cannot fail",
-     r"^lib: ls -e -l of a missing module succeeded"),
 ]
 
 WORK = None
