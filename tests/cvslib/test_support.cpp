@@ -96,6 +96,8 @@ std::optional<std::string> TestHost::env(const char* name) {
 }
 
 std::unique_ptr<cvs::Stream> TestHost::connection_override() {
+    if (real_connections)
+        return nullptr;
     std::string script =
         connections < static_cast<int>(scripts.size()) ? scripts[connections] : std::string();
     ++connections;

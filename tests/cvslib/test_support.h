@@ -55,6 +55,7 @@ public:
     std::vector<std::string> scripts; // one per connection, in order
     int connections = 0;
     std::function<bool()> abort_when;
+    bool real_connections = false; // use the CVSROOT's own transport, not the scripts
 
     void out(const std::string& text) override { out_text += text; }
     void err(const std::string& text) override { err_text += text; }
