@@ -174,6 +174,9 @@ int cmd_unedit(Run& run, const Args& args) {
     GlobalOptions g = run.global;
     Client local(run.host, g, "unedit", run.program);
     std::vector<std::string> files = expand_files(local, o.rest, !o.has('l'));
+    for (const std::string& f : files)
+        if (!local.entries(path_dir(f)).find(path_name(f)))
+            throw CvsError("no such file " + f + "; ignored");
     std::vector<std::string> done;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
