@@ -430,7 +430,12 @@ std::string Client::read_working_file(const std::string& path, bool binary) {
 }
 
 bool Client::is_unchanged(const std::string& path, const Entry& e) {
-    sys::FileInfo info = sys::stat(path);
+    return stamp_matches(sys::stat(path), e);
+}
+
+// The file still has the time its entry recorded (after a conflict, the time
+// after the "+").
+bool Client::stamp_matches(const sys::FileInfo& info, const Entry& e) {
     if (!info.exists)
         return false;
     std::string stamp = format_entries_time(info.mtime);
@@ -446,7 +451,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
     sys::FileInfo info = sys::stat(path);
     if (e) {
         Entry sent = *e;
-        bool unchanged = info.exists && is_unchanged(path, *e);
+        bool unchanged = stamp_matches(info, *e);
         if (e->timestamp.find('+') != std::string::npos)
             sent.timestamp = unchanged ? "+=" : "+modified";
         else

@@ -13,6 +13,7 @@
 #include "entries.h"
 #include "host.h"
 #include "stream.h"
+#include "sys.h"
 
 namespace cvs {
 
@@ -76,6 +77,7 @@ public:
     bool crlf() const { return crlf_; }
     std::string read_working_file(const std::string& path, bool binary);
     bool is_unchanged(const std::string& path, const Entry& e);
+    static bool stamp_matches(const sys::FileInfo& info, const Entry& e);
 
     // Response hooks for particular commands.
     bool print_files = false;         // update -p, checkout -p
