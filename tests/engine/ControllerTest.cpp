@@ -95,7 +95,8 @@ TEST_F(ControllerTest, TheQuestionOfAYesNoPromptLeavesOutTheProtocolLines) {
         const char* output;
         const char* question;
     } cases[] = {
-        {"Question: overwrite?\nEnter: Yes/No\nThe file a.c will be replaced.\n", "The file a.c will be replaced.\n"},
+        {"Question: overwrite?\nEnter: Yes/No\nThe file a.c will be replaced.\n",
+         "The file a.c will be replaced.\n"},
         {"first\n\n\nsecond", "first\nsecond\n"},
         {"Enter: Yes/No (y/n)\n", ""},
         {"", ""},
@@ -114,8 +115,8 @@ TEST_F(ControllerTest, EveryYesNoLookupAsksTheUserAnew) {
         questions.push_back(all);
         PressButton(box, questions.size() == 1 ? IDYES : IDNO);
     });
-    Script("remove",
-           "out:Question: really?\n|out:Enter: Yes/No\n|out:The file a.c will be removed.\n|yesno|yesno|out:done\n");
+    Script("remove", "out:Question: really?\n|out:Enter: Yes/No\n|out:The file a.c will be "
+                     "removed.\n|yesno|yesno|out:done\n");
     ASSERT_TRUE(RunWords({"remove", "a.c"}));
     ASSERT_EQ(2u, questions.size());
     EXPECT_NE(std::string::npos, questions[0].find("The file a.c will be removed."));
@@ -137,7 +138,8 @@ TEST_F(ControllerTest, TheLastErrorIsCutToFitAndTheWholeTextGoesToTheIde) {
         controller.SetError(text);
         EXPECT_EQ(std::min<size_t>(length, 1023), std::strlen(controller.GetLastErrorText())) << length;
         EXPECT_EQ(text.substr(0, 1023), controller.GetLastErrorText()) << length;
-        EXPECT_EQ(length ? std::vector<std::string>{text} : std::vector<std::string>{}, IdeOutput()) << length;
+        EXPECT_EQ(length ? std::vector<std::string>{text} : std::vector<std::string>{}, IdeOutput())
+            << length;
     }
 }
 

@@ -13,8 +13,8 @@
 #include "ui/DlgStatus.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>
@@ -51,7 +51,9 @@ inline std::string ThisProgram() {
     return path;
 }
 
-inline std::string FolderOfPath(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
+inline std::string FolderOfPath(const std::string& path) {
+    return path.substr(0, path.find_last_of("\\/"));
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchFolder {

@@ -17,7 +17,9 @@ public:
     ~ServerPathScope() { RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, kProviderKey, "SccServerPath"); }
 };
 
-bool SameFile(const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) == 0; }
+bool SameFile(const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
 
 class LibraryTest : public EngineTest {
 protected:
@@ -106,7 +108,8 @@ TEST_F(LibraryTest, AMissingLibraryOrProgramFailsTheRunWithAMessage) {
     EXPECT_NE(std::string::npos, boxes[1].text.find("cvs.exe not found")) << boxes[1].text;
     if (noInstallation) {
         EXPECT_EQ("Pendra CVS SCC", boxes[2].caption);
-        EXPECT_NE(std::string::npos, boxes[2].text.find("cvs.exe path could not be resolved.")) << boxes[2].text;
+        EXPECT_NE(std::string::npos, boxes[2].text.find("cvs.exe path could not be resolved."))
+            << boxes[2].text;
     }
 }
 

@@ -49,9 +49,10 @@ TEST_F(LoginRetryTest, OneLoginAndOneRepetitionOnlyWhenTheFailureAsksForALogin) 
         {"needpass", true, false, 1, 2, false},  // the retry fails again: still one login
         {"out:U a.c\n", true, true, 0, 1, true}, // success
         {"err:cvs update: conflicts in a.c\n|exit:1", true, true, 0, 1, false},
-        {"err:cvs login is not the point\n|exit:1", true, true, 0, 1, false}, // only after the first character
+        {"err:cvs login is not the point\n|exit:1", true, true, 0, 1,
+         false}, // only after the first character
         {"out:please run cvs login first\n|exit:1", false, true, 1, 1, false}, // found in the output text
-        {"out:hint: cvs login\n", true, true, 0, 1, true},                     // a successful run never logs in
+        {"out:hint: cvs login\n", true, true, 0, 1, true}, // a successful run never logs in
     };
     for (const Case& c : cases) {
         context.reset(); // a fresh password and a fresh library count for each case

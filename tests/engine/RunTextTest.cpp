@@ -12,7 +12,8 @@ TEST(RunTextTest, APasswordInACvsRootIsMasked) {
         const char* shown;
     } cases[] = {
         {":pserver:alice:s3cret@cvs.example.org:/srv/cvs", ":pserver:alice:******@cvs.example.org:/srv/cvs"},
-        {":pserver:alice:p@ss:w@cvs.example.org:2401/srv/cvs", ":pserver:alice:******@cvs.example.org:2401/srv/cvs"},
+        {":pserver:alice:p@ss:w@cvs.example.org:2401/srv/cvs",
+         ":pserver:alice:******@cvs.example.org:2401/srv/cvs"},
         {"alice:pw@host:/srv/cvs", "alice:******@host:/srv/cvs"},
         {":pserver:alice@cvs.example.org:/srv/cvs", ":pserver:alice@cvs.example.org:/srv/cvs"},
         {":pserver:cvs.example.org:/srv/cvs", ":pserver:cvs.example.org:/srv/cvs"},

@@ -48,8 +48,8 @@ TEST_F(RunnerTest, GlobalOptionsComeFirstInTheOrderOfTheSettings) {
 TEST_F(RunnerTest, TheIdeSeesTheDirectoryTheEchoAndEachOutputLineTrimmed) {
     Script("status", "out:  first line  \n|err:a warning\n|out:second\n");
     ASSERT_TRUE(RunWords({"status", "file.c"}));
-    std::vector<std::string> expected = {"Current Directory: " + scratch.Path(), "cvs status file.c", "first line",
-                                         "a warning", "second"};
+    std::vector<std::string> expected = {"Current Directory: " + scratch.Path(), "cvs status file.c",
+                                         "first line", "a warning", "second"};
     EXPECT_EQ(expected, IdeOutput());
     EXPECT_EQ("  first line  \nsecond\n", context->GetOutput());
 }
@@ -85,8 +85,9 @@ TEST_F(RunnerTest, AnUnfinishedLastLineBelongsToItsOwnCommand) {
     Script("status", "out:next\n");
     RunWords({"log"});
     RunWords({"status"});
-    std::vector<std::string> expected = {"Current Directory: " + scratch.Path(), "cvs log", "no line feed at the end",
-                                         "Current Directory: " + scratch.Path(), "cvs status", "next"};
+    std::vector<std::string> expected = {
+        "Current Directory: " + scratch.Path(), "cvs log",    "no line feed at the end",
+        "Current Directory: " + scratch.Path(), "cvs status", "next"};
     EXPECT_EQ(expected, IdeOutput());
 
     // Quiet mode keeps it out of the IDE, and out of the next command's first line too.
@@ -142,20 +143,25 @@ TEST_F(RunnerTest, EnvironmentLookupsAreAnsweredFromTheTableOnly) {
     SetEnvironmentVariableA("FAKECVS_status", "exit:9");
     char temp[MAX_PATH] = {0};
     GetTempPathA(MAX_PATH, temp);
-    Script("status", "env:CVS_PSERVER_PORT|env:DIRTY_MCP|env:CVS_CLIENT_LOG|env:VISUAL|env:CVSREAD|env:CVSEDITOR"
-                     "|env:CVS_GETPASS|env:HOME|env:CVSROOT|env:CVSUSEUNIXLF|env:PATH");
+    Script("status",
+           "env:CVS_PSERVER_PORT|env:DIRTY_MCP|env:CVS_CLIENT_LOG|env:VISUAL|env:CVSREAD|env:CVSEDITOR"
+           "|env:CVS_GETPASS|env:HOME|env:CVSROOT|env:CVSUSEUNIXLF|env:PATH");
     bool ok = RunWords({"status"});
     SetEnvironmentVariableA("CVSREAD", nullptr);
     SetEnvironmentVariableA("FAKECVS_status", nullptr);
     ASSERT_TRUE(ok);
     std::string expected = "env:CVS_PSERVER_PORT=2401\n"
                            "env:DIRTY_MCP=yes\n"
-                           "env:CVS_CLIENT_LOG=" + std::string(temp) + "\n"
+                           "env:CVS_CLIENT_LOG=" +
+                           std::string(temp) +
+                           "\n"
                            "env:VISUAL unset\n"
                            "env:CVSREAD unset\n"
                            "env:CVSEDITOR unset\n"
                            "env:CVS_GETPASS unset\n"
-                           "env:HOME=" + scratch.Path() + "\n"
+                           "env:HOME=" +
+                           scratch.Path() +
+                           "\n"
                            "env:CVSROOT=:pserver:alice@cvs.example.org:/srv/cvs\n"
                            "env:CVSUSEUNIXLF unset\n"
                            "env:PATH unset\n";
@@ -195,7 +201,8 @@ TEST(EnvironmentStartTest, CvsRshIsSshOnlyWhenTheProcessHasNone) {
         CCVSArgs args;
         args.Add("version");
         ASSERT_TRUE(context.RunIn(FolderOfPath(ThisProgram()), args));
-        EXPECT_EQ(c.answer ? std::string("env:CVS_RSH=") + c.answer + "\n" : std::string("env:CVS_RSH unset\n"),
+        EXPECT_EQ(c.answer ? std::string("env:CVS_RSH=") + c.answer + "\n"
+                           : std::string("env:CVS_RSH unset\n"),
                   context.GetOutput());
     }
 }
@@ -232,7 +239,8 @@ TEST_F(RunnerTest, RunOnFilesAppendsTheNamesAndRunsInTheFirstFilesFolder) {
         if (ch == '\\')
             ch = '/';
     ASSERT_TRUE(context->RunOnFiles(args, {a, bForward, elsewhere}));
-    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + scratch.Path() + "\n", Output());
+    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + scratch.Path() + "\n",
+              Output());
 
     IdeOutput().clear();
     CCVSArgs none;

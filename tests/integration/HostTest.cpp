@@ -22,12 +22,12 @@
 
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,7 +57,8 @@ std::string PasswordOf(const std::string& users, const std::string& user) {
     if (at == std::string::npos)
         return std::string();
     size_t end = users.find(' ', at);
-    return users.substr(at + user.size() + 1, end == std::string::npos ? std::string::npos : end - at - user.size() - 1);
+    return users.substr(at + user.size() + 1,
+                        end == std::string::npos ? std::string::npos : end - at - user.size() - 1);
 }
 
 // The status window now on screen, if any (the provider's message boxes share its caption).
@@ -166,7 +167,8 @@ protected:
         context->SetCvsRoot(root);
         return context;
     }
-    static bool Run(CCVSContext& context, const std::string& folder, std::initializer_list<const char*> words) {
+    static bool Run(CCVSContext& context, const std::string& folder,
+                    std::initializer_list<const char*> words) {
         CCVSArgs args;
         for (const char* word : words)
             args.Add(word);
@@ -190,16 +192,17 @@ TEST_F(HostTest, TheProvidersContextExportsAnswerAsTheStandardSays) {
     HMODULE provider = LoadLibraryA(WinPath(ORVIK_DLL).c_str());
     ASSERT_NE(nullptr, provider) << ORVIK_DLL;
     auto initialize = reinterpret_cast<decltype(&SccInitialize)>(GetProcAddress(provider, "SccInitialize"));
-    auto uninitialize = reinterpret_cast<decltype(&SccUninitialize)>(GetProcAddress(provider, "SccUninitialize"));
+    auto uninitialize =
+        reinterpret_cast<decltype(&SccUninitialize)>(GetProcAddress(provider, "SccUninitialize"));
     auto dirDiff = reinterpret_cast<decltype(&SccDirDiff)>(GetProcAddress(provider, "SccDirDiff"));
     auto subProject =
         reinterpret_cast<decltype(&SccCreateSubProject)>(GetProcAddress(provider, "SccCreateSubProject"));
     ASSERT_TRUE(initialize && uninitialize && dirDiff && subProject);
 
-    HWND ide = CreateWindowExA(0, "STATIC", "IDE", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND hidden = CreateWindowExA(0, "STATIC", "hidden", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND ide = CreateWindowExA(0, "STATIC", "IDE", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, "STATIC", "hidden", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
     struct Answer {
         void* context = nullptr;
         char name[SCC_NAME_LEN + 1];
@@ -212,8 +215,8 @@ TEST_F(HostTest, TheProvidersContextExportsAnswerAsTheStandardSays) {
         Answer& a = answers[i];
         std::memset(a.name, 'x', sizeof(a.name));
         std::memset(a.label, 'x', sizeof(a.label));
-        a.result = initialize(&a.context, windows[i], "HostTest", a.name, &a.caps, a.label, &a.checkoutCommentLength,
-                              &a.commentLength);
+        a.result = initialize(&a.context, windows[i], "HostTest", a.name, &a.caps, a.label,
+                              &a.checkoutCommentLength, &a.commentLength);
         EXPECT_EQ(SCC_OK, a.result);
         ASSERT_NE(nullptr, a.context);
         EXPECT_EQ(static_cast<LONG>(0xC7ABFAFF), a.caps);
@@ -281,7 +284,8 @@ TEST_F(HostTest, AWrongPasswordFailsWithoutASecondTry) {
     auto context = NewContext();
     CCVSController controller(context.get());
     DialogWatcher watcher(kLoginCaption, [&](HWND dialog) {
-        SendMessageA(GetDlgItem(dialog, IDC_PASSWORD_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("wrong"));
+        SendMessageA(GetDlgItem(dialog, IDC_PASSWORD_PASSWORD), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>("wrong"));
         PressButton(dialog, IDOK);
     });
     EXPECT_FALSE(Run(*context, work.Path(), {"checkout", "smallmod"}));

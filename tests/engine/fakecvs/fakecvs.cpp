@@ -42,7 +42,9 @@ struct Run {
         if (g_err)
             g_err(text.c_str(), static_cast<int>(text.size()), user);
     }
-    const char* Env(const std::string& name) const { return g_getenv ? g_getenv(name.c_str(), user) : nullptr; }
+    const char* Env(const std::string& name) const {
+        return g_getenv ? g_getenv(name.c_str(), user) : nullptr;
+    }
 };
 
 std::string Unescape(const std::string& text) {
@@ -156,17 +158,29 @@ __declspec(dllexport) int DLLGLUE_CALL dllglue_main(const char* program, int arg
         g_exit(result);
     return result;
 }
-__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleout(dllglue_console_hook hook) { g_out = hook; }
-__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleerr(dllglue_console_hook hook) { g_err = hook; }
-__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleexit(dllglue_exit_hook hook) { g_exit = hook; }
-__declspec(dllexport) void DLLGLUE_CALL dllglue_setgetenv(dllglue_getenv_hook hook) { g_getenv = hook; }
+__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleout(dllglue_console_hook hook) {
+    g_out = hook;
+}
+__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleerr(dllglue_console_hook hook) {
+    g_err = hook;
+}
+__declspec(dllexport) void DLLGLUE_CALL dllglue_setconsoleexit(dllglue_exit_hook hook) {
+    g_exit = hook;
+}
+__declspec(dllexport) void DLLGLUE_CALL dllglue_setgetenv(dllglue_getenv_hook hook) {
+    g_getenv = hook;
+}
 __declspec(dllexport) void DLLGLUE_CALL dllglue_abort(void) {
     ++g_aborts;
     g_aborted = true;
 }
 // For the tests only: how many commands ran and how many aborts came since the last reset.
-__declspec(dllexport) int fakecvs_runs(void) { return g_runs; }
-__declspec(dllexport) int fakecvs_aborts(void) { return g_aborts; }
+__declspec(dllexport) int fakecvs_runs(void) {
+    return g_runs;
+}
+__declspec(dllexport) int fakecvs_aborts(void) {
+    return g_aborts;
+}
 __declspec(dllexport) void fakecvs_reset(void) {
     g_runs = 0;
     g_aborts = 0;
