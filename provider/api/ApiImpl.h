@@ -23,7 +23,8 @@ SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, L
 SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions, LPVOID pvOptions);
 SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
                 LPVOID pvOptions);
-SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions, LPVOID pvOptions);
+SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
+                  LPVOID pvOptions);
 SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
                LPVOID pvOptions);
 SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG* pfOptions,

@@ -20,9 +20,15 @@ SCCRTN TraceResult(SCCRTN result) {
     return result;
 }
 
-const char* Text(const char* text) { return text ? text : "(null)"; }
-LONG ValueAt(const LONG* p) { return p ? *p : 0; }
-BOOL ValueAt(const BOOL* p) { return p ? *p : 0; }
+const char* Text(const char* text) {
+    return text ? text : "(null)";
+}
+LONG ValueAt(const LONG* p) {
+    return p ? *p : 0;
+}
+BOOL ValueAt(const BOOL* p) {
+    return p ? *p : 0;
+}
 
 void TraceFileList(const char* format, LONG count, LPCSTR* names) {
     for (LONG i = 0; names && i < count; ++i)
@@ -39,8 +45,8 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
     TraceTitle("SccInitialize\n");
     WriteTrace("INPUT:\n");
     WriteTrace("caller         '%s'\n", Text(lpCallerName));
-    SCCRTN result = impl::Initialize(ppContext, hWnd, lpSccName, lpSccCaps, lpAuxPathLabel, pnCheckoutCommentLen,
-                                     pnCommentLen);
+    SCCRTN result = impl::Initialize(ppContext, hWnd, lpSccName, lpSccCaps, lpAuxPathLabel,
+                                     pnCheckoutCommentLen, pnCommentLen);
     WriteTrace("OUTPUT:\n");
     WriteTrace("contextp       " TRACE_PTR "\n", TracePtr(ppContext ? *ppContext : nullptr));
     WriteTrace("caps           %08lx\n", static_cast<unsigned long>(ValueAt(lpSccCaps)));
@@ -107,8 +113,8 @@ SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
     };
     WriteTrace("INPUT:\n");
     traceValues();
-    SCCRTN result =
-        impl::GetProjPath(pContext, hWnd, lpUser, lpProjName, lpLocalPath, lpAuxProjPath, bAllowChangePath, pbNew);
+    SCCRTN result = impl::GetProjPath(pContext, hWnd, lpUser, lpProjName, lpLocalPath, lpAuxProjPath,
+                                      bAllowChangePath, pbNew);
     WriteTrace("OUTPUT:\n");
     traceValues();
     return TraceResult(result);
@@ -254,8 +260,8 @@ SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, L
     WriteTrace("OUTPUT:\n");
     for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
         LONG status = lpStatus ? lpStatus[i] : 0;
-        WriteTrace("file_names      '%s' (%08lx:%s)\n", Text(lpFileNames[i]), static_cast<unsigned long>(status),
-                   GetStatusNames(status).c_str());
+        WriteTrace("file_names      '%s' (%08lx:%s)\n", Text(lpFileNames[i]),
+                   static_cast<unsigned long>(status), GetStatusNames(status).c_str());
     }
     return TraceResult(result);
 }
@@ -275,8 +281,8 @@ SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCS
     WriteTrace("options       %08lx\n", static_cast<unsigned long>(fOptions));
     WriteTrace("popul_proc    " TRACE_PTR "\n", TracePtr(reinterpret_cast<const void*>(pfnPopulate)));
     WriteTrace("*callerdat    " TRACE_PTR "\n", TracePtr(pvCallerData));
-    SCCRTN result =
-        impl::PopulateList(pContext, nCommand, nFiles, lpFileNames, pfnPopulate, pvCallerData, lpStatus, fOptions);
+    SCCRTN result = impl::PopulateList(pContext, nCommand, nFiles, lpFileNames, pfnPopulate, pvCallerData,
+                                       lpStatus, fOptions);
     WriteTrace("OUTPUT:");
     traceFiles();
     WriteTrace("*callerdat    " TRACE_PTR "\n", TracePtr(pvCallerData));
@@ -442,6 +448,8 @@ SCCRTN __cdecl SccGetExtendedCapabilities(LPVOID pContext, LONG lSccExCap, LPBOO
     return SCC_OK;
 }
 
-LONG __cdecl SccTest(void) { return 0; }
+LONG __cdecl SccTest(void) {
+    return 0;
+}
 
 } // extern "C"

@@ -8,7 +8,9 @@
 
 #include <ctime>
 
-COrvikApp::COrvikApp() { SetTraceFile(std::string()); }
+COrvikApp::COrvikApp() {
+    SetTraceFile(std::string());
+}
 
 COrvikApp& GetApp() {
     static COrvikApp app;
@@ -47,7 +49,8 @@ int COrvikApp::ExitInstance() {
 
 std::string COrvikApp::MakeTraceFilePath() {
     char folder[MAX_PATH] = {0};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                folder)))
         return std::string();
     if (!PathAppendA(folder, "Pendra"))
         return std::string();

@@ -17,7 +17,9 @@ void WriteTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Format of a pointer where the trace shows "%08x": the pointer's full value.
 #define TRACE_PTR "%08" PRIxPTR
-inline uintptr_t TracePtr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+inline uintptr_t TracePtr(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 
 const char* GetResultName(LONG code);
 const char* GetCommandName(LONG command);

@@ -11,7 +11,9 @@ char* CCVSArgs::Copy(const char* text) {
     return copy;
 }
 
-void CCVSArgs::Add(const char* text) { m_entries.push_back(Copy(text)); }
+void CCVSArgs::Add(const char* text) {
+    m_entries.push_back(Copy(text));
+}
 
 void CCVSArgs::Insert(int index, const char* text) {
     if (index < 0 || index > GetArgc() || !text)

@@ -53,7 +53,9 @@ void CCVSContext::InitEnvironment() {
         m_environment.Set(name, "");
 }
 
-void CCVSContext::SetComment(const std::string& text) { m_comment = TrimText(text); }
+void CCVSContext::SetComment(const std::string& text) {
+    m_comment = TrimText(text);
+}
 
 void CCVSContext::SetController(CCVSContextCallBack* controller) {
     std::lock_guard<std::mutex> lock(m_controllerLock);
@@ -100,7 +102,8 @@ void CCVSContext::ShowStatus(bool show) {
     // A request ending on another thread (a property page's worker) cannot destroy this
     // window, and forgetting it would leave it open and no status window possible again:
     // the thread that made it closes it when its own request ends.
-    if (IsWindow(m_status->m_hWnd) && GetWindowThreadProcessId(m_status->m_hWnd, nullptr) != GetCurrentThreadId())
+    if (IsWindow(m_status->m_hWnd) &&
+        GetWindowThreadProcessId(m_status->m_hWnd, nullptr) != GetCurrentThreadId())
         return;
     if (IsWindow(m_status->m_hWnd)) {
         HWND parent = GetParent(m_status->m_hWnd);
@@ -127,7 +130,9 @@ void CCVSContext::SetDetails(const std::string& text) {
     m_activity = text;
 }
 
-void CCVSContext::Abort() { m_glue->Abort(); }
+void CCVSContext::Abort() {
+    m_glue->Abort();
+}
 
 void CCVSContext::AddGlobalOptions(CCVSArgs& args) {
     CCVSSettings& settings = GetSettings();
@@ -239,7 +244,9 @@ bool CCVSContext::RunOnFiles(CCVSArgs& args, const std::vector<std::string>& fil
     return RunIn(files.front(), args);
 }
 
-std::string CCVSContext::GetErrorText() const { return ExtractErrorText(m_output, m_errors); }
+std::string CCVSContext::GetErrorText() const {
+    return ExtractErrorText(m_output, m_errors);
+}
 
 void CCVSContext::OnConsoleText(const char* text, int channel) {
     (channel == 1 ? m_errors : m_output) += text;

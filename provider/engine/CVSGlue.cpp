@@ -44,7 +44,8 @@ std::string ReadMachineText(const char* key, const char* name) {
 
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
     std::string message = text ? text : "";
     if (text)
@@ -77,7 +78,8 @@ bool CCVSGlue::Bind() {
     if (!g_library) {
         std::string path = LibraryPath();
         // A full path only: a bare name would let any folder of the search order plant a library.
-        g_library = path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        g_library =
+            path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!g_library) {
             DWORD code = path.empty() ? ERROR_MOD_NOT_FOUND : GetLastError();
             char text[1024];
@@ -157,7 +159,9 @@ int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int, void* userData) {
     return 0;
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleExit(int) { return 0; }
+int DLLGLUE_CALL CCVSGlue::ConsoleExit(int) {
+    return 0;
+}
 
 const char* DLLGLUE_CALL CCVSGlue::GetEnv(const char* name, void* userData) {
     auto* glue = static_cast<CCVSGlue*>(userData);

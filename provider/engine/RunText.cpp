@@ -29,7 +29,9 @@ std::string MaskCvsRootPassword(const std::string& cvsroot) {
             return cvsroot;
         start = methodEnd + 1;
     }
-    size_t at = cvsroot.rfind('@');
+    // The repository path begins at the first "/": an "@" there is part of the path.
+    size_t pathStart = cvsroot.find('/', start);
+    size_t at = cvsroot.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
     if (at == std::string::npos || at < start)
         return cvsroot;
     size_t colon = cvsroot.find(':', start);

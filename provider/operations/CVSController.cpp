@@ -92,7 +92,8 @@ std::string CCVSController::QuestionFromOutput(const std::string& output) {
         if (end == std::string::npos)
             end = output.size();
         std::string line = output.substr(start, end - start);
-        if (!line.empty() && line.compare(0, 13, "Enter: Yes/No") != 0 && line.compare(0, 9, "Question:") != 0)
+        if (!line.empty() && line.compare(0, 13, "Enter: Yes/No") != 0 &&
+            line.compare(0, 9, "Question:") != 0)
             question += line + "\n";
         start = end + 1;
     }
@@ -102,11 +103,13 @@ std::string CCVSController::QuestionFromOutput(const std::string& output) {
 void CCVSController::AskYesNo() {
     std::string question = QuestionFromOutput(m_context->GetOutput());
     m_context->ClearOutput();
-    int answer = MessageBoxA(m_context->GetParentWindow(), question.c_str(), "CVS Alert", MB_ICONQUESTION | MB_YESNO);
+    int answer =
+        MessageBoxA(m_context->GetParentWindow(), question.c_str(), "CVS Alert", MB_ICONQUESTION | MB_YESNO);
     m_context->GetEnvironment().Set("CVSLIB_YESNO", answer == IDYES ? "yes" : "no");
 }
 
-bool CCVSController::CompareFile(const std::string& path, const std::string& /*revision*/, std::string& output) {
+bool CCVSController::CompareFile(const std::string& path, const std::string& /*revision*/,
+                                 std::string& output) {
     Progress("Comparing file ...");
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return false;

@@ -62,7 +62,8 @@ std::string ReadMachineText(HKEY key, const char* name) {
     char buffer[1000];
     DWORD size = sizeof(buffer) - 1;
     DWORD type = 0;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::string();
     buffer[std::min<DWORD>(size, sizeof(buffer) - 1)] = '\0';
@@ -76,7 +77,9 @@ CCVSSettings::CCVSSettings() {
     Load();
 }
 
-CCVSSettings::~CCVSSettings() { Save(); }
+CCVSSettings::~CCVSSettings() {
+    Save();
+}
 
 std::string CCVSSettings::Entry(const std::vector<std::string>& list, int index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
@@ -96,14 +99,29 @@ const std::string& CCVSSettings::GetLastUpdate() {
 
 void CCVSSettings::WriteFirstRunValues(CRegistryEx& registry) {
     static const char* const kFirstRun[][2] = {
-        {"CHECKFORUPDATES", "1"}, {"LOGOUTONCLOSE", "0"},  {"USERINIT", "1"},
-        {"NOCHECKOUTUPDATES", "0"}, {"USECOMMENTS", "1"}, {"OFFLINEMODE", "0"},
-        {"INDEPENDENTMODE", "1"}, {"WARNONEDIT", "0"},    {"EDITOR", "c:\\windows\\notepad.exe"},
-        {"DIFFEXE", "VazErerezidIdezaz.exe"}, {"LASTUPDATE", ""}, {"VENDORNAME", ""},
-        {"COMPRESSLEVEL", "3"},   {"USECOMPRESSION", "0"}, {"AUTOMERGE", "1"},
-        {"USEUNIXLF", "0"},       {"HIDESTATUSUI", "0"},   {"AUTOCOMMIT", "1"},
-        {"TRACELOG", "0"},        {"MRUTEMPLATE", ""},     {"USECVSTRACE", "0"},
-        {"USEQUICKCOMPARE", "0"}, {"EXCLUSIVELOCK", "0"},
+        {"CHECKFORUPDATES", "1"},
+        {"LOGOUTONCLOSE", "0"},
+        {"USERINIT", "1"},
+        {"NOCHECKOUTUPDATES", "0"},
+        {"USECOMMENTS", "1"},
+        {"OFFLINEMODE", "0"},
+        {"INDEPENDENTMODE", "1"},
+        {"WARNONEDIT", "0"},
+        {"EDITOR", "c:\\windows\\notepad.exe"},
+        {"DIFFEXE", "VazErerezidIdezaz.exe"},
+        {"LASTUPDATE", ""},
+        {"VENDORNAME", ""},
+        {"COMPRESSLEVEL", "3"},
+        {"USECOMPRESSION", "0"},
+        {"AUTOMERGE", "1"},
+        {"USEUNIXLF", "0"},
+        {"HIDESTATUSUI", "0"},
+        {"AUTOCOMMIT", "1"},
+        {"TRACELOG", "0"},
+        {"MRUTEMPLATE", ""},
+        {"USECVSTRACE", "0"},
+        {"USEQUICKCOMPARE", "0"},
+        {"EXCLUSIVELOCK", "0"},
     };
     registry.SetReadMode(false);
     for (const auto& value : kFirstRun)
@@ -176,8 +194,8 @@ void CCVSSettings::ComputeVendorName() {
 
     std::string owner, organisation;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_QUERY_VALUE,
-                      &key) == ERROR_SUCCESS ||
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE, &key) == ERROR_SUCCESS ||
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE,
                       &key) == ERROR_SUCCESS) {
         owner = ReadMachineText(key, "RegisteredOwner");

@@ -11,34 +11,34 @@
 class CRegistryEx;
 
 // The flags, in the order of the record (value name, accessor stem).
-#define CVS_SETTINGS_FLAGS(X)                                                                              \
-    X(EXCLUSIVELOCK, ExclusiveLock)                                                                        \
-    X(CHECKFORUPDATES, CheckForUpdates)                                                                    \
-    X(NOCHECKOUTUPDATES, NoCheckoutUpdates)                                                                \
-    X(INDEPENDENTMODE, IndependentMode)                                                                    \
-    X(USECOMMENTS, UseComments)                                                                            \
-    X(AUTOCOMMIT, AutoCommit)                                                                              \
-    X(WARNONEDIT, WarnOnEdit)                                                                              \
-    X(USECOMPRESSION, UseCompression)                                                                      \
-    X(HIDESTATUSUI, HideStatusUI)                                                                          \
-    X(AUTOMERGE, AutoMerge)                                                                                \
-    X(USEUNIXLF, UseUnixLF)                                                                                \
-    X(TRACELOG, TraceLog)                                                                                  \
-    X(LOGOUTONCLOSE, LogoutOnClose)                                                                        \
-    X(USECVSTRACE, UseCvsTrace)                                                                            \
+#define CVS_SETTINGS_FLAGS(X)                                                                                \
+    X(EXCLUSIVELOCK, ExclusiveLock)                                                                          \
+    X(CHECKFORUPDATES, CheckForUpdates)                                                                      \
+    X(NOCHECKOUTUPDATES, NoCheckoutUpdates)                                                                  \
+    X(INDEPENDENTMODE, IndependentMode)                                                                      \
+    X(USECOMMENTS, UseComments)                                                                              \
+    X(AUTOCOMMIT, AutoCommit)                                                                                \
+    X(WARNONEDIT, WarnOnEdit)                                                                                \
+    X(USECOMPRESSION, UseCompression)                                                                        \
+    X(HIDESTATUSUI, HideStatusUI)                                                                            \
+    X(AUTOMERGE, AutoMerge)                                                                                  \
+    X(USEUNIXLF, UseUnixLF)                                                                                  \
+    X(TRACELOG, TraceLog)                                                                                    \
+    X(LOGOUTONCLOSE, LogoutOnClose)                                                                          \
+    X(USECVSTRACE, UseCvsTrace)                                                                              \
     X(USEQUICKCOMPARE, UseQuickCompare)
 
 // The texts whose getters return the stored value as it is.
-#define CVS_SETTINGS_PLAIN_TEXTS(X)                                                                        \
-    X(MRUTEMPLATE, MruTemplate)                                                                            \
-    X(CVSEXEPATH, CvsExePath)                                                                              \
-    X(VENDORNAME, VendorName)                                                                              \
+#define CVS_SETTINGS_PLAIN_TEXTS(X)                                                                          \
+    X(MRUTEMPLATE, MruTemplate)                                                                              \
+    X(CVSEXEPATH, CvsExePath)                                                                                \
+    X(VENDORNAME, VendorName)                                                                                \
     X(COMPRESSLEVEL, CompressLevel)
 
 // The texts whose getters first store a default into an empty field.
-#define CVS_SETTINGS_DEFAULTED_TEXTS(X)                                                                    \
-    X(EDITOR, Editor, "c:\\windows\\notepad.exe")                                                          \
-    X(CONFLICTEXE, ConflictExe, "VazErerezidIdezaz.Exe")                                                   \
+#define CVS_SETTINGS_DEFAULTED_TEXTS(X)                                                                      \
+    X(EDITOR, Editor, "c:\\windows\\notepad.exe")                                                            \
+    X(CONFLICTEXE, ConflictExe, "VazErerezidIdezaz.Exe")                                                     \
     X(DIFFEXE, DiffExe, "VazErerezidIdezaz.Exe")
 
 class CCVSSettings {
@@ -51,35 +51,57 @@ public:
     void Load();
     void Save();
 
-#define X(key, stem)                                                                                       \
-    bool Get##stem() const { return m_##key; }                                                             \
-    void Set##stem(bool on) { m_##key = on; }
+#define X(key, stem)                                                                                         \
+    bool Get##stem() const {                                                                                 \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##stem(bool on) {                                                                                \
+        m_##key = on;                                                                                        \
+    }
     CVS_SETTINGS_FLAGS(X)
 #undef X
-#define X(key, stem)                                                                                       \
-    const std::string& Get##stem() const { return m_##key; }                                               \
-    void Set##stem(const std::string& text) { m_##key = text; }
+#define X(key, stem)                                                                                         \
+    const std::string& Get##stem() const {                                                                   \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##stem(const std::string& text) {                                                                \
+        m_##key = text;                                                                                      \
+    }
     CVS_SETTINGS_PLAIN_TEXTS(X)
 #undef X
-#define X(key, stem, fallback)                                                                             \
-    const std::string& Get##stem() {                                                                       \
-        if (m_##key.empty())                                                                               \
-            m_##key = fallback;                                                                            \
-        return m_##key;                                                                                    \
-    }                                                                                                      \
-    void Set##stem(const std::string& text) { m_##key = text; }
+#define X(key, stem, fallback)                                                                               \
+    const std::string& Get##stem() {                                                                         \
+        if (m_##key.empty())                                                                                 \
+            m_##key = fallback;                                                                              \
+        return m_##key;                                                                                      \
+    }                                                                                                        \
+    void Set##stem(const std::string& text) {                                                                \
+        m_##key = text;                                                                                      \
+    }
     CVS_SETTINGS_DEFAULTED_TEXTS(X)
 #undef X
 
     // Date and time of the last update check; the current local time when never set.
     const std::string& GetLastUpdate();
 
-    int GetModuleCount() const { return static_cast<int>(m_modules.size()); }
-    int GetRootCount() const { return static_cast<int>(m_roots.size()); }
-    int GetTemplateCount() const { return static_cast<int>(m_templates.size()); }
-    std::string GetModule(int index) const { return Entry(m_modules, index); }
-    std::string GetRoot(int index) const { return Entry(m_roots, index); }
-    std::string GetTemplate(int index) const { return Entry(m_templates, index); }
+    int GetModuleCount() const {
+        return static_cast<int>(m_modules.size());
+    }
+    int GetRootCount() const {
+        return static_cast<int>(m_roots.size());
+    }
+    int GetTemplateCount() const {
+        return static_cast<int>(m_templates.size());
+    }
+    std::string GetModule(int index) const {
+        return Entry(m_modules, index);
+    }
+    std::string GetRoot(int index) const {
+        return Entry(m_roots, index);
+    }
+    std::string GetTemplate(int index) const {
+        return Entry(m_templates, index);
+    }
 
     void UpdateModuleList(const std::string& text, bool remove);
     void UpdateRootList(const std::string& text, bool remove);

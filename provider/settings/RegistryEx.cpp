@@ -82,7 +82,9 @@ LONG CRegistryEx::ExchangeConstString(const char* name, const char* text) {
     return ExchangeString(name, copy);
 }
 
-LONG CRegistryEx::ExchangeConstBool(const char* name, bool flag) { return ExchangeBool(name, flag); }
+LONG CRegistryEx::ExchangeConstBool(const char* name, bool flag) {
+    return ExchangeBool(name, flag);
+}
 
 void CRegistryEx::GetValueNames(std::vector<std::string>& names) {
     if (!m_sectionKey)

@@ -16,7 +16,8 @@ namespace {
 const char kSettingsKey[] = "software\\Pendra\\ORVIK\\SETTINGS";
 
 void SetSetting(const char* name, const char* value) {
-    RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value, static_cast<DWORD>(strlen(value) + 1));
+    RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKey, name, REG_SZ, value,
+                    static_cast<DWORD>(strlen(value) + 1));
 }
 
 std::string TraceFolder() {
@@ -49,7 +50,9 @@ public:
             FreeLibrary(m_module);
         m_module = nullptr;
     }
-    template <typename Fn> Fn Get(const char* name) { return reinterpret_cast<Fn>(GetProcAddress(m_module, name)); }
+    template <typename Fn> Fn Get(const char* name) {
+        return reinterpret_cast<Fn>(GetProcAddress(m_module, name));
+    }
 
 private:
     HMODULE m_module;
@@ -83,13 +86,13 @@ TEST_F(EntryLayerTest, ConstantExportsAnswerWithoutTouchingArguments) {
                           nullptr, 1, &supported));
     EXPECT_EQ(77, supported);
     BOOL multi = 55;
-    EXPECT_EQ(SCC_E_OPNOTSUPPORTED,
-              provider.Get<decltype(&SccIsMultiCheckoutEnabled)>("SccIsMultiCheckoutEnabled")(nullptr, &multi));
+    EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.Get<decltype(&SccIsMultiCheckoutEnabled)>(
+                                        "SccIsMultiCheckoutEnabled")(nullptr, &multi));
     EXPECT_EQ(55, multi);
     BOOL sccFiles[2] = {3, 4};
     LPCSTR names[2] = {"a.c", "b.c"};
-    EXPECT_EQ(SCC_E_OPNOTSUPPORTED,
-              provider.Get<decltype(&SccWillCreateSccFile)>("SccWillCreateSccFile")(nullptr, 2, names, sccFiles));
+    EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.Get<decltype(&SccWillCreateSccFile)>("SccWillCreateSccFile")(
+                                        nullptr, 2, names, sccFiles));
     EXPECT_EQ(3, sccFiles[0]);
     EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.Get<decltype(&SccBeginBatch)>("SccBeginBatch")());
     EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.Get<decltype(&SccEndBatch)>("SccEndBatch")());
@@ -133,9 +136,9 @@ TEST_F(EntryLayerTest, TraceTextsAndLifetime) {
     provider.Get<decltype(&SccGetExtendedCapabilities)>("SccGetExtendedCapabilities")(nullptr, 5, &supported);
     char user[32] = "ann", aux[32] = "", sub[300] = "";
     provider.Get<decltype(&SccGetParentProjectPath)>("SccGetParentProjectPath")(nullptr, nullptr, user, "mod",
-                                                                                   aux, sub);
+                                                                                aux, sub);
     provider.Get<decltype(&SccCreateSubProject)>("SccCreateSubProject")(nullptr, nullptr, user, "p", "s", aux,
-                                                                           sub);
+                                                                        sub);
     LPCSTR files[1] = {"c:\\w\\a.cpp"};
     LONG status[1] = {0x1003};
     provider.Get<decltype(&SccQueryInfo)>("SccQueryInfo")(nullptr, 1, files, status);
@@ -148,28 +151,34 @@ TEST_F(EntryLayerTest, TraceTextsAndLifetime) {
     snprintf(pointer, sizeof pointer, TRACE_PTR, TracePtr(reinterpret_cast<void*>(0x1234)));
     const std::string nullPtr = "00000000"; // at least eight digits, more only when the value needs them
     const std::string expected =
-        rule + "SccGetVersion\n" + rule + "RESULT: 00010001 \n" +
-        rule + "SccSetOption\n" + rule + "INPUT:\ncontext_arg " + pointer +
+        rule + "SccGetVersion\n" + rule + "RESULT: 00010001 \n" + rule + "SccSetOption\n" + rule +
+        "INPUT:\ncontext_arg " + pointer +
         "\noption      00000003\nSCC_OPT_HASCANCELMODE\nval         00000010\nRESULT: 00000000 (SCC_OK)\n" +
-        rule + "SccSetOption\n" + rule + "INPUT:\ncontext_arg 00000000\noption      00000009\n"
+        rule + "SccSetOption\n" + rule +
+        "INPUT:\ncontext_arg 00000000\noption      00000009\n"
         "val         00000000\nRESULT: 00000000 (SCC_OK)\n" +
-        rule + "SccGetExtendedCapabilities\n" + rule +
-        "INPUT:\nlSccExCaps     5\npbSupported    " + std::to_string(reinterpret_cast<intptr_t>(&supported)) +
-        "\nOUTPUT:\nlSccExCaps     5\npbSupported    " + std::to_string(reinterpret_cast<intptr_t>(&supported)) +
-        "\n" +
-        rule + "SccGetParentProjectPath" + rule +
-        "INPUT:\nuser          ann\nProjPath      mod\nAuxProjPath   \nParProjPath   \n" +
-        rule + "SccCreateSubProject\n" + rule +
+        rule + "SccGetExtendedCapabilities\n" + rule + "INPUT:\nlSccExCaps     5\npbSupported    " +
+        std::to_string(reinterpret_cast<intptr_t>(&supported)) +
+        "\nOUTPUT:\nlSccExCaps     5\npbSupported    " +
+        std::to_string(reinterpret_cast<intptr_t>(&supported)) + "\n" + rule + "SccGetParentProjectPath" +
+        rule + "INPUT:\nuser          ann\nProjPath      mod\nAuxProjPath   \nParProjPath   \n" + rule +
+        "SccCreateSubProject\n" + rule +
         "user             'ann'\nparent proj path 'p'\nsub proj name    's'\naux proj path    ''\n"
         "sub proj path    ''\nRESULT: 4294967282 (SCC_E_OPNOTSUPPORTED)" +
-        rule + "SccQueryInfo\n" + rule + "INPUT:\nnum_files       1\n"
+        rule + "SccQueryInfo\n" + rule +
+        "INPUT:\nnum_files       1\n"
         "file_names      'c:\\w\\a.cpp' (SCC_STATUS_CONTROLLED,SCC_STATUS_CHECKEDOUT,SCC_STATUS_OUTBYUSER,)\n"
         "OUTPUT:\n"
-        "file_names      'c:\\w\\a.cpp' (00001003:SCC_STATUS_CONTROLLED,SCC_STATUS_CHECKEDOUT,SCC_STATUS_OUTBYUSER,)\n"
+        "file_names      'c:\\w\\a.cpp' "
+        "(00001003:SCC_STATUS_CONTROLLED,SCC_STATUS_CHECKEDOUT,SCC_STATUS_OUTBYUSER,)\n"
         "RESULT: fffffff2 (SCC_E_OPNOTSUPPORTED)\n" +
-        rule + "SccCheckin\n" + rule + "INPUT\nnum_files       1\nfile_names      c:\\w\\a.cpp\n"
-        "comment         msg\nflags           00000000\noptions         " + nullPtr + "\nOut:\n"
-        "options         " + nullPtr + "\nRESULT: 4294967282 (SCC_E_OPNOTSUPPORTED)\n";
+        rule + "SccCheckin\n" + rule +
+        "INPUT\nnum_files       1\nfile_names      c:\\w\\a.cpp\n"
+        "comment         msg\nflags           00000000\noptions         " +
+        nullPtr +
+        "\nOut:\n"
+        "options         " +
+        nullPtr + "\nRESULT: 4294967282 (SCC_E_OPNOTSUPPORTED)\n";
     EXPECT_EQ(expected, trace);
 
     provider.Unload();
@@ -223,8 +232,8 @@ TEST_F(EntryLayerTest, SettingsRecordLivesFromLoadToUnload) {
     // ... and saved at detach, writing back what it holds.
     char value[8] = {0};
     DWORD size = sizeof(value);
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, "AUTOCOMMIT", RRF_RT_REG_SZ, nullptr, value, &size));
+    EXPECT_EQ(ERROR_SUCCESS, RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, "AUTOCOMMIT", RRF_RT_REG_SZ,
+                                          nullptr, value, &size));
 }
 
 TEST(TraceNames, LookupTables) {

@@ -18,6 +18,8 @@ TEST(RunTextTest, APasswordInACvsRootIsMasked) {
         {":pserver:alice@cvs.example.org:/srv/cvs", ":pserver:alice@cvs.example.org:/srv/cvs"},
         {":pserver:cvs.example.org:/srv/cvs", ":pserver:cvs.example.org:/srv/cvs"},
         {":ext:bob@host:/srv/cvs", ":ext:bob@host:/srv/cvs"},
+        {":pserver:a@h:/srv/x@y", ":pserver:a@h:/srv/x@y"},
+        {":pserver:a:pw@h:/srv/x@y", ":pserver:a:******@h:/srv/x@y"},
         {"/srv/cvs", "/srv/cvs"},
         {":pserver", ":pserver"},
         {"", ""},

@@ -32,8 +32,8 @@ int CountValues(const char* key) {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
         return -1;
     DWORD count = 0;
-    RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                     nullptr);
+    RegQueryInfoKeyA(h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                     nullptr, nullptr);
     RegCloseKey(h);
     return static_cast<int>(count);
 }
@@ -104,11 +104,15 @@ TEST_F(SettingsTest, FlagsReadOnExactlyOneAndIgnoreOtherTypes) {
         bool dword;
         bool expected;
     } cases[] = {
-        {"1", false, true}, {"true", false, false}, {"01", false, false}, {"", false, false},
-        {nullptr, true, true}, // a DWORD leaves the field as it was: the record's value before loading
+        {"1", false, true}, {"true", false, false}, {"01", false, false},
+        {"", false, false}, {nullptr, true, true}, // a DWORD leaves the field as it was: the record's value
+                                                   // before loading
     };
     for (const Case& c : cases) {
-        { CCVSSettings seed; seed.SetAutoMerge(true); } // registry holds "1"
+        {
+            CCVSSettings seed;
+            seed.SetAutoMerge(true);
+        } // registry holds "1"
         if (c.dword) {
             RegDeleteKeyValueA(HKEY_CURRENT_USER, kSettingsKey, "AUTOMERGE");
             WriteDword(kSettingsKey, "AUTOMERGE", 0);
