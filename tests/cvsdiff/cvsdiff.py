@@ -206,6 +206,9 @@ def update_merges(s):
     other_commit(s, "sub/c.txt", "c1\n$Id$\nc3 by bob\n")
     s.write("sub/c.txt", "c0 by alice\nc1\n$Id$\n")
     s.cvs("update", "sub")
+    # a file still holding conflict markers must not go in
+    r = s.cvs("commit", "-m", "with conflict", "a.txt")
+    s.check(not r.ok, "commit of a file with unresolved conflicts succeeded")
 
 
 @scenario()
@@ -439,6 +442,7 @@ def commit_conflict(s):
     s.write("a.txt", "line1\nline2 by alice\nline3\n")
     r = s.cvs("commit", "-m", "too late", "a.txt")
     s.check(not r.ok, "commit over a newer revision succeeded")
+    s.check("Up-to-date check failed" in r.err, "the failure does not say 'Up-to-date check failed': %r" % r.err)
     s.check(s.read("a.txt") == "line1\nline2 by alice\nline3\n", "local change lost by a failed commit")
     # a group with one stale file: nothing of the group may go in
     s.write("b.txt", "b1\nb2 by alice\n")
@@ -581,6 +585,7 @@ def add_unicode_kind(s):
         f.write(data)
     r = s.cvs("add", "-ku", "wide.txt")
     s.check(r.ok, "add -ku failed: %r" % r)
+    s.check(r.out.strip() != "", "add -ku gives no note on standard output that it stores the file as binary")
     r = s.cvs("commit", "-m", "unicode file", "wide.txt")
     s.check(r.ok, "commit of the -ku file failed: %r" % r)
     rcs = harness.rcs_summary(os.path.join(s.fixture.repo, s.module, "wide.txt,v"))

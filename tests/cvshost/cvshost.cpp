@@ -53,6 +53,8 @@ std::string g_lookupAnswer;  // must outlive the lookup, until the next one
 std::string g_stdoutSeen;     // tail of standard output, for --abort-on-text
 int g_exitHookCode = -1;
 int g_userDataMismatches = 0;
+int g_foreignThreadCalls = 0;  // hooks must run on the thread that called dllglue_main
+DWORD g_mainThread = 0;
 char g_userData;  // its address is the user data we hand to dllglue_main
 
 // The abort thread sleeps until told to fire (or until the timeout), then calls
@@ -68,8 +70,13 @@ void RequestAbort() {
   g_abortWake.notify_all();
 }
 
-int DLLGLUE_CALL OnStdout(const char* text, int length, void* userData) {
+void CheckCaller(void* userData) {
   if (userData != &g_userData) ++g_userDataMismatches;
+  if (GetCurrentThreadId() != g_mainThread) ++g_foreignThreadCalls;
+}
+
+int DLLGLUE_CALL OnStdout(const char* text, int length, void* userData) {
+  CheckCaller(userData);
   fwrite(text, 1, strlen(text), stdout);
   fflush(stdout);
   if (!g_options.abortOnText.empty()) {
@@ -83,7 +90,7 @@ int DLLGLUE_CALL OnStdout(const char* text, int length, void* userData) {
 }
 
 int DLLGLUE_CALL OnStderr(const char* text, int length, void* userData) {
-  if (userData != &g_userData) ++g_userDataMismatches;
+  CheckCaller(userData);
   fwrite(text, 1, strlen(text), stderr);
   fflush(stderr);
   return 0;
@@ -103,7 +110,7 @@ void LogLookup(const char* name) {
 }
 
 const char* DLLGLUE_CALL OnGetenv(const char* name, void* userData) {
-  if (userData != &g_userData) ++g_userDataMismatches;
+  CheckCaller(userData);
   if (!name) return nullptr;
   LogLookup(name);
   if (g_options.hidden.count(name)) return nullptr;
@@ -193,6 +200,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   if (!ParseOptions(argc, argv)) return 2;
+  g_mainThread = GetCurrentThreadId();
   if (g_options.dll.empty()) g_options.dll = DefaultDllPath();
 
   HMODULE lib = LoadLibraryA(g_options.dll.c_str());
@@ -247,5 +255,7 @@ int main(int argc, char** argv) {
   fflush(stderr);
   if (g_userDataMismatches)
     fprintf(stderr, "cvshost: %d hook calls came with foreign user data\n", g_userDataMismatches);
-  return PortableExitCode(g_userDataMismatches ? 99 : result);
+  if (g_foreignThreadCalls)
+    fprintf(stderr, "cvshost: %d hook calls came on another thread\n", g_foreignThreadCalls);
+  return PortableExitCode(g_userDataMismatches || g_foreignThreadCalls ? 99 : result);
 }
