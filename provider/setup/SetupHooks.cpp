@@ -1,9 +1,10 @@
 // The two calls of the product's installer: start the switcher once installed, and
 // end every running switcher before the files are removed.
+#include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <windows.h>
 
 #include <cstring>
 
