@@ -155,7 +155,7 @@ void Client::connect() {
                 where = root_.host + ":" + std::to_string(port);
                 if (options_.trace)
                     host_.err(" -> connecting to " + where + "\n");
-                stream_ = sys::connect_tcp(root_.host, port);
+                stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
                 break;
             }
             case CvsRoot::Method::Ext:
@@ -211,7 +211,7 @@ void Client::verify_login(const std::string& password) {
     try {
         stream_ = host_.connection_override();
         if (!stream_)
-            stream_ = sys::connect_tcp(root_.host, port);
+            stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
     } catch (const Aborted&) {
         throw;
     } catch (const CvsError& e) {

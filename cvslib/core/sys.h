@@ -6,6 +6,7 @@
 // Paths use '/' (Win32 accepts it) and are relative to the current directory.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ bool name_allowed(const std::string& name);
 // True where text files get CR LF in the working copy.
 bool native_crlf();
 
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port);
+// Gives up (throwing Aborted) soon after cancelled() turns true, so an abort does
+// not wait for the system's connect timeout on a host that never answers.
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
+                                    const std::function<bool()>& cancelled);
 // argv[0] is the program; it is searched on the PATH when it has no folder.
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
 

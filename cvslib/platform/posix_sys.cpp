@@ -280,7 +280,46 @@ bool name_allowed(const std::string& name) {
     return !name.empty();
 }
 
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
+namespace {
+
+// Connects without blocking, looking at cancelled() every 200 ms.
+bool connect_cancellable(int fd, const sockaddr* addr, socklen_t len, const std::function<bool()>& cancelled,
+                         std::string& why) {
+    int flags = ::fcntl(fd, F_GETFL, 0);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    if (::connect(fd, addr, len) != 0) {
+        if (errno != EINPROGRESS) {
+            why = errno_text();
+            return false;
+        }
+        for (;;) {
+            if (cancelled())
+                throw Aborted();
+            pollfd p{fd, POLLOUT, 0};
+            int rc = ::poll(&p, 1, 200);
+            if (rc < 0 && errno != EINTR) {
+                why = errno_text();
+                return false;
+            }
+            if (rc > 0)
+                break;
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error != 0) {
+            why = std::strerror(error);
+            return false;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
+                                    const std::function<bool()>& cancelled) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -293,11 +332,18 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
         int fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (fd < 0)
             continue;
-        if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
+        bool ok = false;
+        try {
+            ok = connect_cancellable(fd, a->ai_addr, a->ai_addrlen, cancelled, why);
+        } catch (...) {
+            ::close(fd);
+            ::freeaddrinfo(list);
+            throw;
+        }
+        if (ok) {
             ::freeaddrinfo(list);
             return std::make_unique<FdStream>(fd, fd, -1);
         }
-        why = errno_text();
         ::close(fd);
     }
     ::freeaddrinfo(list);

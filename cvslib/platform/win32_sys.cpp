@@ -427,7 +427,54 @@ bool name_allowed(const std::string& name) {
     return true;
 }
 
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
+namespace {
+
+// Connects without blocking, looking at cancelled() every 200 ms.
+bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::function<bool()>& cancelled,
+                         std::string& why) {
+    u_long nonblocking = 1;
+    ioctlsocket(s, FIONBIO, &nonblocking);
+    if (connect(s, addr, len) != 0) {
+        int e = WSAGetLastError();
+        if (e != WSAEWOULDBLOCK) {
+            why = system_message(static_cast<DWORD>(e));
+            return false;
+        }
+        for (;;) {
+            if (cancelled())
+                throw Aborted();
+            fd_set writable, failed;
+            FD_ZERO(&writable);
+            FD_ZERO(&failed);
+            FD_SET(s, &writable);
+            FD_SET(s, &failed);
+            timeval tv{0, 200000};
+            int rc = select(0, nullptr, &writable, &failed, &tv);
+            if (rc == SOCKET_ERROR) {
+                why = system_message(static_cast<DWORD>(WSAGetLastError()));
+                return false;
+            }
+            if (rc == 0)
+                continue;
+            if (FD_ISSET(s, &failed)) {
+                int error = 0;
+                int size = sizeof error;
+                getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+                why = system_message(static_cast<DWORD>(error ? error : WSAECONNREFUSED));
+                return false;
+            }
+            break;
+        }
+    }
+    nonblocking = 0;
+    ioctlsocket(s, FIONBIO, &nonblocking);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
+                                    const std::function<bool()>& cancelled) {
     start_winsock();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -441,13 +488,20 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port) {
         SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (s == INVALID_SOCKET)
             continue;
-        if (connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen)) == 0) {
+        bool ok = false;
+        try {
+            ok = connect_cancellable(s, a->ai_addr, static_cast<int>(a->ai_addrlen), cancelled, why);
+        } catch (...) {
+            closesocket(s);
+            freeaddrinfo(list);
+            throw;
+        }
+        if (ok) {
             freeaddrinfo(list);
             BOOL nodelay = TRUE;
             setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&nodelay), sizeof nodelay);
             return std::make_unique<SocketStream>(s);
         }
-        why = system_message(WSAGetLastError());
         closesocket(s);
     }
     freeaddrinfo(list);
