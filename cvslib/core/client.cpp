@@ -69,6 +69,9 @@ Client::Client(Host& host, const GlobalOptions& options, const std::string& comm
                const std::string& program)
     : host_(host), options_(options), command_(command), program_(program) {
     root_ = parse_cvsroot(options.root_text);
+    // Like cvs, a root without a user name means the user running the command.
+    if (root_.user.empty() && root_.method == CvsRoot::Method::Pserver)
+        root_.user = sys::user_name();
     // The working copy never keeps a password that was written into the CVSROOT.
     root_text_ = strip_password(options.root_text);
     auto unix_lf = host_.env("CVSUSEUNIXLF");

@@ -41,6 +41,7 @@ void set_writable(const std::string& path, bool writable);
 std::vector<std::string> list_dir(const std::string& path); // names, without . and ..
 std::string current_dir();                                  // absolute, with '/' separators
 std::string host_name();
+std::string user_name(); // the login name of this process's user
 int64_t now();
 void sleep_ms(int ms);
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -262,6 +263,11 @@ std::string host_name() {
     if (::gethostname(buf, sizeof buf - 1) != 0)
         return "localhost";
     return buf;
+}
+
+std::string user_name() {
+    passwd* pw = ::getpwuid(::getuid());
+    return pw && pw->pw_name ? pw->pw_name : std::string();
 }
 
 int64_t now() {

@@ -399,6 +399,12 @@ std::string host_name() {
     return buf;
 }
 
+std::string user_name() {
+    char buf[256];
+    DWORD size = sizeof buf;
+    return GetUserNameA(buf, &size) ? std::string(buf) : std::string();
+}
+
 int64_t now() {
     return static_cast<int64_t>(::time(nullptr));
 }
