@@ -46,6 +46,12 @@ public:
 
     // Opens the connection and does the protocol start-up.
     void connect();
+    // For login: authenticates with the given password and stops there.
+    void verify_login(const std::string& password);
+    // CVS_GETPASS, else a password in the CVSROOT, else HOME/.cvspass, else "".
+    std::string password_for_connect();
+    int pserver_port();
+    std::string pass_file_path();
     void close();
     bool supports(const std::string& request) const { return valid_requests_.count(request) > 0; }
 
@@ -127,14 +133,6 @@ private:
     bool crlf_ = false;
     bool failed_ = false;
     int64_t latest_stamp_ = -1;
-    friend class LoginCommand;
-
-public:
-    // Login verification: authenticate with the given password and stop.
-    void verify_login(const std::string& password);
-    std::string password_for_connect();
-    int pserver_port();
-    std::string pass_file_path();
 };
 
 } // namespace cvs
