@@ -789,7 +789,7 @@ def run_scenarios(opts, only, server_dir):
                     print("PASS %s" % name)
             sys.stdout.flush()
     for reason, _ in KNOWN_GAPS:
-        if reason not in KNOWN_SEEN and not only:
+        if reason not in KNOWN_SEEN and not only and not opts.self_check:
             print("note: known gap no longer seen, remove it: %s" % reason)
     if with_gaps:
         print("%d of the passed scenarios pass only with known gaps (see KNOWN above)" % with_gaps)
