@@ -7,7 +7,9 @@
 #include "cvsroot.h"
 #include "entries.h"
 #include "sys.h"
+#include "test_support.h"
 #include "timefmt.h"
+#include "zstream.h"
 
 namespace {
 
@@ -32,6 +34,52 @@ TEST(EntryLine, ParsesAndWritesBackTheFormsCvsUses) {
     EXPECT_TRUE(cvs::parse_entry("/n.txt/0/dummy timestamp/-kb/")->is_binary());
     for (const char* bad : {"", "D", "/only/three/fields", "//1.1///", "x/a/1.1///", "D//"})
         EXPECT_FALSE(cvs::parse_entry(bad)) << bad;
+}
+
+TEST(EntriesFile, FoldsTheLogInAndWritesOneWholeFile) {
+    cvstest::ScratchDir dir;
+    cvstest::write_text("CVS/Entries",
+                        "/a.txt/1.1/Tue Dec 15 03:39:49 2026//\r\n/b.txt/1.2/dummy timestamp//\nD\n");
+    cvstest::write_text("CVS/Entries.Log",
+                        "A D/sub////\nR /b.txt/1.2/dummy timestamp//\nA /c.txt/0/dummy timestamp//\n"
+                        "garbage line\n");
+    cvs::EntriesFile e;
+    e.load(".");
+    EXPECT_TRUE(e.dirty());
+    ASSERT_TRUE(e.find("a.txt"));
+    EXPECT_FALSE(e.find("b.txt"));
+    ASSERT_TRUE(e.find("c.txt"));
+    e.save(".");
+    EXPECT_EQ(cvstest::read_text("CVS/Entries"),
+              "/a.txt/1.1/Tue Dec 15 03:39:49 2026//\nD/sub////\n/c.txt/0/dummy timestamp//\n");
+    EXPECT_FALSE(cvstest::exists("CVS/Entries.Log"));
+}
+
+TEST(ZStream, CompressedRequestsAndResponsesRoundTrip) {
+    // What one side deflates, the other side inflates, across flushes.
+    std::string wire;
+    std::string nothing;
+    auto writer = cvs::make_zstream(std::make_unique<cvstest::ScriptedStream>("", &wire), 6, "");
+    std::string big(200000, 'x');
+    for (size_t i = 0; i < big.size(); i += 7)
+        big[i] = static_cast<char>('a' + i % 26);
+    writer->write("Argument first\n", 15);
+    writer->flush();
+    size_t after_first_flush = wire.size();
+    EXPECT_GT(after_first_flush, 0u);
+    writer->write(big.data(), big.size());
+    writer->flush();
+    EXPECT_LT(wire.size() - after_first_flush, big.size() / 2);
+    auto reader = cvs::make_zstream(std::make_unique<cvstest::ScriptedStream>(wire.substr(5), &nothing), 6,
+                                    wire.substr(0, 5));
+    std::string back;
+    char buf[4096];
+    for (size_t n; (n = reader->read(buf, sizeof buf)) > 0;)
+        back.append(buf, n);
+    EXPECT_EQ(back, "Argument first\n" + big);
+    auto corrupt =
+        cvs::make_zstream(std::make_unique<cvstest::ScriptedStream>("not zlib at all", &nothing), 6, "");
+    EXPECT_THROW(corrupt->read(buf, sizeof buf), cvs::CvsError);
 }
 
 TEST(CvsRoot, ParsesEveryMethodTheProviderUses) {
