@@ -397,6 +397,24 @@ void Client::send_directory(const std::string& dir) {
         send_line("Sticky " + tag);
     if (sys::stat(admin_path(dir.empty() ? "." : dir, "Entries.Static")).exists)
         send_line("Static-directory");
+    send_pending_notifications(dir.empty() ? "." : dir);
+}
+
+// Edits and unedits not yet confirmed by a server (CVS/Notify) go with the next
+// command that names their folder, as cvs does; "Notified" then clears them.
+void Client::send_pending_notifications(const std::string& dir) {
+    if (!notified_dirs_.insert(dir).second)
+        return;
+    std::string text;
+    if (!sys::read_file(admin_path(dir, "Notify"), text))
+        return;
+    for (const std::string& line : split(text, '\n')) {
+        size_t tab = line.find('\t');
+        if (line.size() < 2 || tab == std::string::npos || !is_safe_name(line.substr(1, tab - 1)))
+            continue;
+        send_line("Notify " + line.substr(1, tab - 1));
+        send_line(line.substr(0, 1) + line.substr(tab));
+    }
 }
 
 void Client::send_cwd_as_root() {

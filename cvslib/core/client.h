@@ -64,8 +64,8 @@ public:
 
     // The working copy side.
     std::string repository_of(const std::string& dir); // from CVS/Repository, absolute on the server
-    void send_directory(const std::string& dir);
-    void send_cwd_as_root(); // "Directory ." naming the repository root
+    void send_directory(const std::string& dir);       // with the folder's pending notifications
+    void send_cwd_as_root();                           // "Directory ." naming the repository root
     void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force);
     void send_tree(const std::string& dir, bool recursive, SendMode mode);
     // Sends the state of the named files and folders (or of "." when none) and
@@ -103,6 +103,7 @@ private:
     void handshake();
     void authenticate(bool verify_only);
     void apply(const Response& r);
+    void send_pending_notifications(const std::string& dir);
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
@@ -124,9 +125,10 @@ private:
     std::map<std::string, EntriesFile> entries_;
     std::map<std::string, std::string> sent_modified_; // path -> revision sent as Modified
     std::set<std::string> sent_unchanged_;
-    std::string copied_aside_;          // the file a Copy-file just saved
-    std::set<std::string> saved_aside_; // files already copied aside by update -C
-    std::set<std::string> known_dirs_;  // local folders known to have CVS/ (a cache)
+    std::string copied_aside_;            // the file a Copy-file just saved
+    std::set<std::string> saved_aside_;   // files already copied aside by update -C
+    std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)
+    std::set<std::string> notified_dirs_; // folders whose CVS/Notify went out already
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;
     std::string mt_line_;

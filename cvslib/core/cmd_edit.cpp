@@ -29,28 +29,8 @@ std::string notify_time() {
 
 // Sends the pending notifications of every folder of the files, then "noop".
 bool send_notifications(Client& c, const std::vector<std::string>& files) {
-    std::vector<std::string> dirs;
-    for (const std::string& f : files) {
-        std::string d = path_dir(f);
-        bool seen = false;
-        for (const std::string& x : dirs)
-            seen |= x == d;
-        if (!seen)
-            dirs.push_back(d);
-    }
-    for (const std::string& d : dirs) {
-        std::string text;
-        if (!sys::read_file(admin_path(d.empty() ? "." : d, "Notify"), text))
-            continue;
-        c.send_directory(d);
-        for (const std::string& line : split(text, '\n')) {
-            size_t tab = line.find('\t');
-            if (line.size() < 2 || tab == std::string::npos)
-                continue;
-            c.send_line("Notify " + line.substr(1, tab - 1));
-            c.send_line(line.substr(0, 1) + line.substr(tab));
-        }
-    }
+    for (const std::string& f : files)
+        c.send_directory(path_dir(f));
     c.send_directory("");
     return c.run("noop");
 }

@@ -118,6 +118,22 @@ TEST(Edit, RecordsThePristineCopyAndNotifiesTheServer) {
     EXPECT_FALSE(exists("CVS/Notify"));
 }
 
+TEST(Edit, ANotificationTheServerMissedGoesWithTheNextCommand) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    TestHost host;
+    host.scripts = {server_greeting()}; // the server hangs up before "Notified"
+    EXPECT_NE(run(host, {"edit", "a.txt"}), 0);
+    EXPECT_TRUE(exists("CVS/Base/a.txt"));
+    ASSERT_TRUE(exists("CVS/Notify"));
+    TestHost later;
+    later.scripts = {server_greeting() + "Notified ./\n/repo/mod/a.txt\nok\n"};
+    ASSERT_EQ(run(later, {"update"}), 0) << later.err_text;
+    EXPECT_NE(later.sent.find("Directory .\nmod\nNotify a.txt\nE\t"), std::string::npos) << later.sent;
+    EXPECT_EQ(later.sent.find("Notify a.txt", later.sent.find("Notify a.txt") + 1), std::string::npos);
+    EXPECT_FALSE(exists("CVS/Notify"));
+}
+
 TEST(Add, KeywordModeUIsStoredAsBinaryWithANote) {
     ScratchDir dir;
     make_working_copy({});
