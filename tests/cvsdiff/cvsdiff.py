@@ -251,6 +251,12 @@ def login_logout(s):
     s.check(not r.ok, "login with a wrong password succeeded")
     s.check(not os.path.exists(os.path.join(home, ".cvspass")) or USERS["alice"] not in
             open(os.path.join(home, ".cvspass")).read(), ".cvspass holds a clear password")
+    if s.is_library:
+        # Any refused password, not only an empty one, must point at "cvs login":
+        # that is how the provider knows to offer its login dialog.
+        r = s.cvs("-d", s.root, "checkout", "CVSROOT", cwd="wc", env={"CVS_GETPASS": "wrong-password"})
+        s.check(not r.ok and "cvs login" in r.err[1:], "no 'cvs login' hint for a refused password: %r" % r)
+        s.steps.pop()  # the reference client has no such step
     r = login(s, pw)
     s.check(r.ok, "login with the right password failed: %r" % r)
     r = s.cvs("-d", s.root, "-q", "checkout", "CVSROOT", cwd="wc")
@@ -657,6 +663,8 @@ def compare_sides(sc, ref, lib, fx):
         if (rr.rc == 0) != (lr.rc == 0):
             problems.append("%s: exit status ref %s, lib %s\n      ref err: %s\n      lib err: %s"
                             % (cmd, rr.rc, lr.rc, rr.err.strip()[-300:], lr.err.strip()[-300:]))
+        if rr.rc != 0 and lr.rc != 0 and rr.err.strip() and not lr.err.strip():
+            problems.append("%s: fails without an error text (the reference says %r)" % (cmd, rr.err.strip()[-200:]))
         if cmp_out:
             ro, lo = normalise(rr.out, ref), normalise(lr.out, lib)
             if ro != lo:
