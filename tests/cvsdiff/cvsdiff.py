@@ -212,6 +212,31 @@ def update_merges(s):
 
 
 @scenario()
+def update_server_changes(s):
+    checkout(s)
+    # someone else adds a file and a folder, removes files, changes the binary
+    other_cvs(s, "-Q", "update")
+    other = os.path.join(s.dir, "other", s.module)
+    os.makedirs(os.path.join(other, "fresh"))
+    for rel, data in (("new.txt", b"new by bob\n"), ("fresh/f.txt", b"fresh\n"),
+                      ("bin.dat", b"\x00\x02other\r\nbinary\n")):
+        with open(os.path.join(other, rel), "wb") as f:
+            f.write(data)
+    other_cvs(s, "add", "new.txt", "fresh")
+    other_cvs(s, "add", "fresh/f.txt")
+    other_cvs(s, "remove", "-f", "b.txt", "sub/deep/d.txt")
+    r = other_cvs(s, "commit", "-m", "server-side changes")
+    s.check(r.ok, "the other user's commit failed: %r" % r)
+    # meanwhile, here: a file lost locally, a local change to a file removed there
+    os.remove(os.path.join(s.wc, "a.txt"))
+    s.write("sub/deep/d.txt", "d changed here\n")
+    s.write("bin.dat", "\x00local\r\nchange", binary=True)  # cannot be merged: kept aside
+    s.cvs("update")
+    s.cvs("update", "-d", "-P")
+    s.cvs("-n", "-q", "update")
+
+
+@scenario()
 def listing(s):
     checkout(s)
     s.cvs("ls", "-e")
