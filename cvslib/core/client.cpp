@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base.h"
+#include "ignore.h"
 #include "sys.h"
 #include "timefmt.h"
 #include "zstream.h"
@@ -522,11 +523,31 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
     for (const Entry& e : list)
         if (!e.is_dir)
             send_file(dir, e.name, mode, false);
+    if (report_unknown)
+        send_questionable(dir, list);
     if (!recursive)
         return;
     for (const Entry& e : list)
         if (e.is_dir && is_safe_name(e.name))
             send_tree(path_join(dir, e.name), true, mode);
+}
+
+// Names the folder's files and folders that are not listed and not ignored, so
+// the server answers with "? name" lines as cvs prints them.
+void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed) {
+    IgnoreList ignore;
+    if (auto home = host_.env("HOME"))
+        ignore.add_file(path_join(*home, ".cvsignore"));
+    ignore.add_file(path_join(dir, ".cvsignore"));
+    std::vector<std::string> names = sys::list_dir(dir.empty() ? "." : dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        bool known = false;
+        for (const Entry& e : listed)
+            known |= e.name == name;
+        if (!known && !ignore.ignored(name) && is_safe_name(name) && name.find('\n') == std::string::npos)
+            send_line("Questionable " + name);
+    }
 }
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {

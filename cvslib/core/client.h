@@ -91,6 +91,7 @@ public:
     bool leave_working_copy = false;  // ls: the listing never touches local files
     bool save_modified_aside = false; // update -C: copy local edits aside first
     bool trust_replacements = false;  // commit: the server saw every sent file
+    bool report_unknown = false;      // update: name files cvs does not know ("? name")
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -104,6 +105,7 @@ private:
     void authenticate(bool verify_only);
     void apply(const Response& r);
     void send_pending_notifications(const std::string& dir);
+    void send_questionable(const std::string& dir, const std::vector<Entry>& listed);
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);

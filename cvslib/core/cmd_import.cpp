@@ -2,6 +2,7 @@
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
+#include "ignore.h"
 #include "sys.h"
 #include "timefmt.h"
 #include <cctype>
@@ -11,24 +12,6 @@
 namespace cvs {
 namespace cmd {
 namespace {
-
-bool wildcard(const char* p, const char* s) {
-    for (; *p; ++p, ++s) {
-        if (*p == '*') {
-            while (p[1] == '*')
-                ++p;
-            if (!p[1])
-                return true;
-            for (; *s; ++s)
-                if (wildcard(p + 1, s))
-                    return true;
-            return false;
-        }
-        if (!*s || (*p != '?' && *p != *s))
-            return false;
-    }
-    return !*s;
-}
 
 std::string valid_tag(const std::string& text, const std::string& fallback) {
     std::string tag;
@@ -62,26 +45,11 @@ int cmd_import(Run& run, const Args& args) {
     for (std::string& r : releases)
         r = valid_tag(r, "release");
 
-    std::vector<std::string> ignore = {"CVS",   "CVS.adm", "RCS",   "SCCS", ".#*",  "#*",
-                                       ",*",    "*.o",     "*.obj", "*.a",  "*~",   "*.bak",
-                                       "*.BAK", "*.orig",  "*.rej", "core", "tags", "TAGS"};
-    for (const auto& [opt, value] : o.opts) {
-        if (opt != 'I')
-            continue;
-        for (const std::string& p : split(value, ' ')) {
-            std::string pattern = trim(p);
-            if (pattern == "!")
-                ignore.clear();
-            else if (!pattern.empty())
-                ignore.push_back(pattern);
-        }
-    }
-    auto ignored = [&](const std::string& name) {
-        for (const std::string& p : ignore)
-            if (wildcard(p.c_str(), name.c_str()))
-                return true;
-        return false;
-    };
+    IgnoreList ignore;
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'I')
+            ignore.add(value);
+    auto ignored = [&](const std::string& name) { return ignore.ignored(name); };
 
     auto c = run.open();
     std::vector<std::string> imported; // relative paths of the files sent

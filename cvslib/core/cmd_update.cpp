@@ -66,6 +66,7 @@ int cmd_update(Run& run, const Args& args) {
     auto c = run.open();
     c->print_files = o.has('p');
     c->save_modified_aside = o.has('C') && !o.has('p');
+    c->report_unknown = !o.has('p');
     send_options(*c, o, spec, "IWRu");
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);

@@ -161,6 +161,23 @@ TEST(Update, CleanCopyKeepsTheLocalEditsAsideBeforeTheServerAnswers) {
     EXPECT_EQ(read_text("a.txt"), native_or_same("clean!\n"));
 }
 
+TEST(Update, NamesUnknownFilesThatNoPatternIgnores) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("notes.txt", "mine\n");
+    write_text("build.o", "object\n");
+    write_text("local.tmp", "scratch\n");
+    write_text(".cvsignore", "*.tmp\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "M ? notes.txt\nok\n"};
+    ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+    EXPECT_NE(host.sent.find("Questionable .cvsignore\nQuestionable notes.txt\n"), std::string::npos)
+        << host.sent;
+    for (const char* hidden : {"build.o", "local.tmp", "Questionable CVS", "Questionable a.txt"})
+        EXPECT_EQ(host.sent.find(hidden), std::string::npos) << hidden;
+    EXPECT_EQ(host.out_text, "? notes.txt\n");
+}
+
 TEST(Update, ARemovalFromTheServerNeverTakesLocalEditsWithIt) {
     ScratchDir dir;
     make_working_copy({"a.txt"});
