@@ -69,31 +69,28 @@ public:
     explicit SocketStream(SOCKET s) : s_(s) {}
     ~SocketStream() override { close(); }
 
+    // The socket is non-blocking: a read that finds data costs one call, and
+    // select() waits (in 200 ms steps) only when there is none yet.
     size_t read(char* buffer, size_t size) override {
         int idle = 0;
         for (;;) {
             if (interrupted_)
                 throw Aborted();
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(s_, &set);
-            timeval tv{0, 200000};
-            int rc = select(0, &set, nullptr, nullptr, &tv);
-            if (rc == SOCKET_ERROR)
-                throw CvsError("read failed: " + system_message(WSAGetLastError()));
-            if (rc == 0) {
-                if (++idle > idle_limit_)
-                    throw CvsError("the server did not answer in time");
-                continue;
-            }
             int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
             int got = recv(s_, buffer, want, 0);
-            if (got == SOCKET_ERROR) {
-                if (interrupted_)
-                    throw Aborted();
-                throw CvsError("read failed: " + system_message(WSAGetLastError()));
+            if (got != SOCKET_ERROR)
+                return static_cast<size_t>(got);
+            int e = WSAGetLastError();
+            if (interrupted_)
+                throw Aborted();
+            if (e != WSAEWOULDBLOCK)
+                throw CvsError("read failed: " + system_message(static_cast<DWORD>(e)));
+            if (!wait(false)) {
+                if (++idle > idle_limit_)
+                    throw CvsError("the server did not answer in time");
+            } else {
+                idle = 0;
             }
-            return static_cast<size_t>(got);
         }
     }
 
@@ -104,9 +101,13 @@ public:
             int want = size > (1u << 30) ? (1 << 30) : static_cast<int>(size);
             int put = send(s_, data, want, 0);
             if (put == SOCKET_ERROR) {
+                int e = WSAGetLastError();
                 if (interrupted_)
                     throw Aborted();
-                throw CvsError("write failed: " + system_message(WSAGetLastError()));
+                if (e != WSAEWOULDBLOCK)
+                    throw CvsError("write failed: " + system_message(static_cast<DWORD>(e)));
+                wait(true);
+                continue;
             }
             data += put;
             size -= static_cast<size_t>(put);
@@ -129,6 +130,18 @@ public:
     void set_idle_timeout(int seconds) override { idle_limit_ = seconds * 5; }
 
 private:
+    // Up to 200 ms for the socket to become readable (or writable); false on timeout.
+    bool wait(bool for_write) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s_, &set);
+        timeval tv{0, 200000};
+        int rc = for_write ? select(0, nullptr, &set, nullptr, &tv) : select(0, &set, nullptr, nullptr, &tv);
+        if (rc == SOCKET_ERROR)
+            throw CvsError("connection failed: " + system_message(static_cast<DWORD>(WSAGetLastError())));
+        return rc > 0;
+    }
+
     SOCKET s_;
     std::atomic<bool> interrupted_{false};
     int idle_limit_ = 300 * 5;
@@ -472,9 +485,7 @@ bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::fun
             break;
         }
     }
-    nonblocking = 0;
-    ioctlsocket(s, FIONBIO, &nonblocking);
-    return true;
+    return true; // the socket stays non-blocking; SocketStream waits with select()
 }
 
 } // namespace
