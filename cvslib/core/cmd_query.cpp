@@ -54,17 +54,17 @@ int cmd_ls(Run& run, const Args& args, bool root_given) {
     return finish(ok);
 }
 
-int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request,
+int cmd_simple(Run& run, const Args& args, const std::string& optstring, const std::string& request,
                SendMode mode) {
-    Options o = parse_options(args, 0, spec, run.command);
+    Options o = parse_options(args, 0, optstring, run.command);
     auto c = run.open();
     for (const auto& [opt, value] : o.opts) {
         if (opt == 'l' && run.command != "diff")
             continue;
         if (opt == 'R')
             continue;
-        size_t at = spec.find(opt);
-        bool takes = at + 1 < spec.size() && spec[at + 1] == ':';
+        size_t at = optstring.find(opt);
+        bool takes = at + 1 < optstring.size() && optstring[at + 1] == ':';
         // Values stay joined to the option (-m1.1:text, -kb, -r1.2), as cvs sends them.
         c->argument(std::string("-") + opt + (takes ? value : std::string()));
     }

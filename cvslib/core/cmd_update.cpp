@@ -39,8 +39,8 @@ bool prune_dir(Client& c, const std::string& dir) {
 } // namespace
 
 int cmd_checkout(Run& run, const Args& args) {
-    const std::string spec = "ANPRcflnpsk:d:r:D:j:";
-    Options o = parse_options(args, 0, spec, "checkout");
+    const std::string optstring = "ANPRcflnpsk:d:r:D:j:";
+    Options o = parse_options(args, 0, optstring, "checkout");
     if (o.rest.empty())
         throw CvsError("must specify at least one module or directory");
     auto c = run.open();
@@ -50,7 +50,7 @@ int cmd_checkout(Run& run, const Args& args) {
     c->send_cwd_as_root();
     if (!c->run("expand-modules"))
         return 1;
-    send_options(*c, o, spec, "R");
+    send_options(*c, o, optstring, "R");
     c->argument("--");
     for (const std::string& m : o.rest)
         c->argument(m);
@@ -61,13 +61,13 @@ int cmd_checkout(Run& run, const Args& args) {
 }
 
 int cmd_update(Run& run, const Args& args) {
-    const std::string spec = "ACPdflRpuk:r:D:j:I:W:";
-    Options o = parse_options(args, 0, spec, "update");
+    const std::string optstring = "ACPdflRpuk:r:D:j:I:W:";
+    Options o = parse_options(args, 0, optstring, "update");
     auto c = run.open();
     c->print_files = o.has('p');
     c->save_modified_aside = o.has('C') && !o.has('p');
     c->report_unknown = !o.has('p');
-    send_options(*c, o, spec, "IWRu");
+    send_options(*c, o, optstring, "IWRu");
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
     bool ok = c->run("update");

@@ -9,7 +9,7 @@ namespace cvs {
 namespace cmd {
 // Sends the options back as the server's own argument list. -k values go with
 // the option letter ("-kb") so the server sees one argument, as cvs sends them.
-void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip) {
+void send_options(Client& c, const Options& o, const std::string& optstring, const std::string& skip) {
     for (const auto& [opt, value] : o.opts) {
         if (skip.find(opt) != std::string::npos)
             continue;
@@ -18,8 +18,8 @@ void send_options(Client& c, const Options& o, const std::string& spec, const st
             continue;
         }
         c.argument(std::string("-") + opt);
-        size_t at = spec.find(opt);
-        if (at != std::string::npos && at + 1 < spec.size() && spec[at + 1] == ':')
+        size_t at = optstring.find(opt);
+        if (at != std::string::npos && at + 1 < optstring.size() && optstring[at + 1] == ':')
             c.argument(value);
     }
 }

@@ -35,7 +35,7 @@ struct Run {
     }
 };
 
-void send_options(Client& c, const Options& o, const std::string& spec, const std::string& skip);
+void send_options(Client& c, const Options& o, const std::string& optstring, const std::string& skip);
 std::vector<std::string> expand_files(Client& c, const std::vector<std::string>& names, bool recursive);
 inline int finish(bool ok) {
     return ok ? 0 : 1;
@@ -44,7 +44,7 @@ inline int finish(bool ok) {
 int cmd_checkout(Run& run, const Args& args);
 int cmd_update(Run& run, const Args& args);
 int cmd_ls(Run& run, const Args& args, bool root_given);
-int cmd_simple(Run& run, const Args& args, const std::string& spec, const std::string& request,
+int cmd_simple(Run& run, const Args& args, const std::string& optstring, const std::string& request,
                SendMode mode);
 int cmd_commit(Run& run, const Args& args);
 int cmd_add(Run& run, const Args& args);

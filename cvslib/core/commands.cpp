@@ -23,7 +23,7 @@ std::string Options::value(char c) const {
     return v;
 }
 
-Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& spec,
+Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command) {
     Options out;
     size_t i = first;
@@ -37,10 +37,10 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
             break;
         for (size_t k = 1; k < a.size(); ++k) {
             char c = a[k];
-            size_t at = spec.find(c);
+            size_t at = optstring.find(c);
             if (c == ':' || at == std::string::npos)
                 throw CvsError(command + ": invalid option -- '" + std::string(1, c) + "'");
-            if (at + 1 < spec.size() && spec[at + 1] == ':') {
+            if (at + 1 < optstring.size() && optstring[at + 1] == ':') {
                 std::string value;
                 if (k + 1 < a.size())
                     value = a.substr(k + 1);

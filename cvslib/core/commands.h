@@ -18,9 +18,9 @@ struct Options {
     std::string value(char c) const; // the last value given, "" when absent
 };
 
-// spec as for getopt ("k:r:lR"); stops at "--" or the first operand. Throws
+// optstring as for getopt ("k:r:lR"); stops at "--" or the first operand. Throws
 // CvsError naming the command for an unknown option or a missing value.
-Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& spec,
+Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command);
 
 // argv holds the arguments after the program name. Never throws.
