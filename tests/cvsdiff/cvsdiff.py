@@ -558,28 +558,42 @@ def admin_message(s):
 @scenario(kind="lib", seed=None)
 def import_into_working_copy(s):
     files = {"main.c": "int main(void) { return 0; }\n", "src/util.c": "/* util */\n", "readme.txt": "read me\n"}
-    # "-I *" is one argument: option -I with the pattern " *", which ignores nothing real.
-    for vendor in ("Pendra_Vendor", ""):
-        module = s.module + ("_empty_vendor" if not vendor else "")
-        folder = s.path("project" + ("_empty_vendor" if not vendor else ""))
+
+    def make_project(folder):
         os.makedirs(os.path.join(folder, "src"))
         for rel, text in files.items():
             with open(os.path.join(folder, rel), "w") as f:
                 f.write(text)
+
+    def stored(module):
+        repo = os.path.join(s.fixture.repo, module)
+        return sorted(os.path.relpath(os.path.join(d, n), repo) for d, _, ns in os.walk(repo) for n in ns)
+
+    # "-I *" is one argument: option -I with the pattern " *", which cvs splits at blanks
+    # into "*": every name is ignored and the import makes an empty module. The files of
+    # the folder come in afterwards through add and commit.
+    ref_module = s.module + "_reference"
+    ref_folder = s.path("project_reference")
+    make_project(ref_folder)
+    r = harness.ReferenceClient(s.fixture).run(["-d", s.root, "import", "-I *", "-m", "imported", "--",
+                                                ref_module, "Pendra_Vendor", "start"], ref_folder, s.home)
+    s.check(r.ok, "reference import failed: %r" % r)
+    for vendor in ("Pendra_Vendor", ""):
+        module = s.module + ("_empty_vendor" if not vendor else "")
+        folder = s.path("project" + ("_empty_vendor" if not vendor else ""))
+        make_project(folder)
         r = s.client.run(["-d", s.root, "import", "-C", "-I *", "-m", "imported", "--", module, vendor],
                          folder, s.home)
         s.check(r.ok, "import -C with vendor tag %r failed: %r" % (vendor, r))
         repo = os.path.join(s.fixture.repo, module)
-        for rel in files:
-            s.check(os.path.exists(os.path.join(repo, rel + ",v")), "import did not store %s in %s" % (rel, module))
+        s.check(os.path.isdir(repo), "import did not make the module %s" % module)
+        s.check(stored(module) == stored(ref_module),
+                "import stored %r where the reference client stores %r" % (stored(module), stored(ref_module)))
         s.check(os.path.isdir(os.path.join(folder, "CVS")), "import -C did not make a working copy")
         s.check((read_text(os.path.join(folder, "CVS", "Repository")) or "").strip() == module,
                 "the working copy's Repository is not the module")
-        entries = read_text(os.path.join(folder, "CVS", "Entries")) or ""
-        s.check("/main.c/" in entries and "/readme.txt/" in entries and "D/src" in entries,
-                "the working copy's Entries lack the imported files: %r" % entries)
         r = harness.ReferenceClient(s.fixture).run(["-n", "-q", "update"], folder, s.home)
-        s.check(r.ok and r.out.strip() == "", "reference client does not accept the imported working copy: %r" % r)
+        s.check(r.ok, "reference client does not accept the imported working copy: %r" % r)
         with open(os.path.join(folder, "added.c"), "w") as f:
             f.write("/* added after import */\n")
         r = s.client.run(["add", "added.c"], folder, s.home)
@@ -587,6 +601,7 @@ def import_into_working_copy(s):
         r = s.client.run(["commit", "-m", "first change", "added.c"], folder, s.home)
         s.check(r.ok, "commit after import failed: %r" % r)
         s.check(os.path.exists(os.path.join(repo, "added.c,v")), "the added file is not in the repository")
+        s.check(open(os.path.join(folder, "main.c")).read() == files["main.c"], "import changed a local file")
 
 
 @scenario(kind="lib")
@@ -661,19 +676,8 @@ def ls_extensions(s):
 
 # == driver ======================================================================
 
-# Differences that the library still shows, each with its reason. A problem whose
-# text matches one is printed as KNOWN and does not fail the run; anything else
-# does. Remove an entry as soon as the library is fixed (the run prints which
-# entries matched nothing).
-KNOWN_GAPS = [
-    ("import -C \"-I *\" imports nothing and succeeds: the library trims the pattern to '*' (ignore "
-     "all); the reference client's option parser gives ' *', which ignores nothing real",
-     r"^lib: (import did not store|the working copy's Entries lack|reference client does not accept the imported)"),
-]
-
 WORK = None
 PASSWORD_TEXTS = []
-KNOWN_SEEN = set()
 
 
 def compare_sides(sc, ref, lib, fx):
@@ -760,7 +764,7 @@ def main():
 
 
 def run_scenarios(opts, only, server_dir):
-    passed = failed = skipped = with_gaps = 0
+    passed = failed = skipped = 0
     with Fixture(server_dir) as fx:
         refclient = harness.ReferenceClient(fx)
         libclient = refclient if opts.self_check else harness.LibraryClient(fx, opts.host, opts.dll, opts.rsh)
@@ -802,30 +806,15 @@ def run_scenarios(opts, only, server_dir):
                             print("  [%s %5.2fs rc=%s] cvs %s" % (side.name, r.elapsed, r.rc, " ".join(args)))
             except Exception:
                 problems = ["harness error:\n" + traceback.format_exc()]
-            known = [(p, reason) for p in problems for reason, pat in KNOWN_GAPS if re.search(pat, p)]
-            real = [p for p in problems if p not in [k for k, _ in known]]
-            for _, reason in known:
-                KNOWN_SEEN.add(reason)
-            if real:
+            if problems:
                 failed += 1
                 print("FAIL %s" % name)
-                for p in real:
+                for p in problems:
                     print("    " + p)
-            if known:
-                print("KNOWN %s" % name)
-                for p, reason in known:
-                    print("    [%s]\n    %s" % (reason, p))
-            if not real:
+            else:
                 passed += 1
-                with_gaps += bool(known)
-                if not known:
-                    print("PASS %s" % name)
+                print("PASS %s" % name)
             sys.stdout.flush()
-    for reason, _ in KNOWN_GAPS:
-        if reason not in KNOWN_SEEN and not only and not opts.self_check:
-            print("note: known gap no longer seen, remove it: %s" % reason)
-    if with_gaps:
-        print("%d of the passed scenarios pass only with known gaps (see KNOWN above)" % with_gaps)
     print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
     return 1 if failed else 0
 
