@@ -15,7 +15,7 @@ check() {  # dll, list file
 }
 for arch in x64 x86; do
   check dist/$arch/orvik.dll tools/exports/orvik.txt required
-  check dist/$arch/cvs2ntlib.dll tools/exports/cvs2ntlib.txt
+  check dist/$arch/cvs2ntlib.dll tools/exports/cvs2ntlib.txt required
 done
 [ $fail -eq 0 ] && echo "exports: all deliverables export their plain names"
 exit $fail
