@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DialogWatcher.h"
+#include "ScratchFolder.h"
 #include "UiTestUtil.h"
 #include "WinTestUtil.h"
 
@@ -54,43 +55,6 @@ inline std::string ThisProgram() {
 inline std::string FolderOfPath(const std::string& path) {
     return path.substr(0, path.find_last_of("\\/"));
 }
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        m_path = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
-        Remove();
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~ScratchFolder() { Remove(); }
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name, const std::string& content = "x\n") const {
-        std::string path = m_path + "\\" + name;
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        CloseHandle(file);
-        return path;
-    }
-
-private:
-    void Remove() {
-        // A folder that is the current directory cannot be removed.
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        SetCurrentDirectoryA(temp);
-        std::string from = m_path + std::string(1, '\0');
-        SHFILEOPSTRUCTA op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
-    }
-    std::string m_path;
-};
 
 class EngineTest : public UiTest {
 protected:

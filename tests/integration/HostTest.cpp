@@ -6,6 +6,7 @@
 // (and reads one field through an inline accessor), never the engine functions it links.
 #include "DialogWatcher.h"
 #include "Screenshot.h"
+#include "ScratchFolder.h"
 #include "UiTestUtil.h"
 #include "WinTestUtil.h"
 
@@ -95,33 +96,6 @@ bool IdeSaw(const std::string& text) {
             return true;
     return false;
 }
-
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& name) {
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        m_path = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
-        Remove();
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~ScratchFolder() { Remove(); }
-    const std::string& Path() const { return m_path; }
-
-private:
-    void Remove() {
-        char temp[MAX_PATH] = {0};
-        GetTempPathA(MAX_PATH, temp);
-        SetCurrentDirectoryA(temp); // the current directory cannot be removed
-        std::string from = m_path + std::string(1, '\0');
-        SHFILEOPSTRUCTA op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationA(&op);
-    }
-    std::string m_path;
-};
 
 int CountFiles(const std::string& folder) {
     int count = 0;
