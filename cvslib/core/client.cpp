@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "base.h"
 #include "ignore.h"
@@ -467,10 +468,11 @@ bool Client::stamp_matches(const sys::FileInfo& info, const Entry& e) {
     return plus != std::string::npos && e.timestamp.substr(plus + 1) == stamp;
 }
 
-void Client::send_file(const std::string& dir, const std::string& name, SendMode mode, bool force) {
+void Client::send_file(const std::string& dir, const std::string& name, SendMode mode, bool force,
+                       const sys::FileInfo* listed) {
     std::string path = path_join(dir, name);
     const Entry* e = entries(dir).find(name);
-    sys::FileInfo info = sys::stat(path);
+    sys::FileInfo info = listed ? *listed : sys::stat(path);
     if (e) {
         Entry sent = *e;
         bool unchanged = stamp_matches(info, *e);
@@ -502,6 +504,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
             sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
             host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
             saved_aside_.insert(path);
+            ++copies_set_aside_;
         }
     }
     std::string data = read_working_file(path, binary);
@@ -520,11 +523,29 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
         return;
     send_directory(dir);
     std::vector<Entry> list = entries(dir).all();
-    for (const Entry& e : list)
-        if (!e.is_dir)
-            send_file(dir, e.name, mode, false);
-    if (report_unknown)
-        send_questionable(dir, list);
+    // One listing describes every file of the folder; a name it does not hold
+    // as written (another case, a trailing dot) is still asked for by its path.
+    std::vector<sys::DirEntry> found = sys::list_dir_info(key);
+    std::unordered_map<std::string, const sys::FileInfo*> by_name;
+    for (const sys::DirEntry& d : found)
+        by_name.emplace(d.name, &d.info);
+    int copies_before = copies_set_aside_;
+    for (const Entry& e : list) {
+        if (e.is_dir)
+            continue;
+        // After update -C has written a copy into the folder the listing is old.
+        auto it = copies_set_aside_ == copies_before ? by_name.find(e.name) : by_name.end();
+        send_file(dir, e.name, mode, false, it != by_name.end() ? it->second : nullptr);
+    }
+    if (report_unknown) {
+        std::vector<std::string> names;
+        if (copies_set_aside_ != copies_before)
+            names = sys::list_dir(key);
+        else
+            for (const sys::DirEntry& d : found)
+                names.push_back(d.name);
+        send_questionable(dir, list, names);
+    }
     if (!recursive)
         return;
     for (const Entry& e : list)
@@ -534,12 +555,12 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
 
 // Names the folder's files and folders that are not listed and not ignored, so
 // the server answers with "? name" lines as cvs prints them.
-void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed) {
+void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed,
+                               std::vector<std::string> names) {
     IgnoreList ignore;
     if (auto home = host_.env("HOME"))
         ignore.add_file(path_join(*home, ".cvsignore"));
     ignore.add_file(path_join(dir, ".cvsignore"));
-    std::vector<std::string> names = sys::list_dir(dir.empty() ? "." : dir);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         bool known = false;

@@ -66,7 +66,9 @@ public:
     std::string repository_of(const std::string& dir); // from CVS/Repository, absolute on the server
     void send_directory(const std::string& dir);       // with the folder's pending notifications
     void send_cwd_as_root();                           // "Directory ." naming the repository root
-    void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force);
+    // listed: the file's facts from a listing of its folder, when one was made.
+    void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force,
+                   const sys::FileInfo* listed = nullptr);
     void send_tree(const std::string& dir, bool recursive, SendMode mode);
     // Sends the state of the named files and folders (or of "." when none) and
     // then one Argument per name.
@@ -105,7 +107,9 @@ private:
     void authenticate(bool verify_only);
     void apply(const Response& r);
     void send_pending_notifications(const std::string& dir);
-    void send_questionable(const std::string& dir, const std::vector<Entry>& listed);
+    // names: what the folder holds.
+    void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
+                           std::vector<std::string> names);
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
@@ -129,6 +133,7 @@ private:
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;            // the file a Copy-file just saved
     std::set<std::string> saved_aside_;   // files already copied aside by update -C
+    int copies_set_aside_ = 0;            // files update -C has written, so a listing is stale
     std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)
     std::set<std::string> notified_dirs_; // folders whose CVS/Notify went out already
     std::string pending_mode_;

@@ -45,6 +45,15 @@ std::string user_name(); // the login name of this process's user
 int64_t now();
 void sleep_ms(int ms);
 
+struct DirEntry {
+    std::string name;
+    FileInfo info; // as stat() of the entry's path would give it
+};
+// The folder's names with their facts in one pass: on Windows the listing
+// carries them already, so describing a folder of n files costs one query, not
+// n + 1 (each of which pays for path translation under Wine).
+std::vector<DirEntry> list_dir_info(const std::string& path);
+
 // False for a name this system would not store as given: on Windows the device
 // names (CON, AUX, COM1, ... with any extension) and names ending in a dot or a
 // blank, which Windows trims (so "CVS." would reach the CVS folder).

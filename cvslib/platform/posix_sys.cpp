@@ -251,6 +251,15 @@ std::vector<std::string> list_dir(const std::string& path) {
     return names;
 }
 
+std::vector<DirEntry> list_dir_info(const std::string& path) {
+    std::vector<DirEntry> out;
+    for (std::string& name : list_dir(path)) {
+        FileInfo info = stat(path_join(path, name));
+        out.push_back({std::move(name), info});
+    }
+    return out;
+}
+
 std::string current_dir() {
     char buf[PATH_MAX];
     if (!::getcwd(buf, sizeof buf))

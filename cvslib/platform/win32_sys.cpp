@@ -245,19 +245,25 @@ std::string quote_arg(const std::string& arg) {
     return out + "\"";
 }
 
+// The attribute block of GetFileAttributesEx and of a directory listing hold
+// the same fields, so both ways of asking give the same FileInfo.
+FileInfo info_from(DWORD attributes, const FILETIME& last_write, DWORD size_high, DWORD size_low) {
+    FileInfo info;
+    info.exists = true;
+    info.is_dir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    info.mtime = unix_from_filetime(last_write);
+    info.size = (static_cast<uint64_t>(size_high) << 32) | size_low;
+    return info;
+}
+
 } // namespace
 
 FileInfo stat(const std::string& path) {
-    FileInfo info;
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
-        return info;
-    info.exists = true;
-    info.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    info.writable = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
-    info.mtime = unix_from_filetime(data.ftLastWriteTime);
-    info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return info;
+        return FileInfo();
+    return info_from(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow);
 }
 
 bool read_file(const std::string& path, std::string& out) {
@@ -381,18 +387,26 @@ void set_writable(const std::string& path, bool writable) {
     SetFileAttributesA(path.c_str(), attrs);
 }
 
-std::vector<std::string> list_dir(const std::string& path) {
-    std::vector<std::string> names;
+std::vector<DirEntry> list_dir_info(const std::string& path) {
+    std::vector<DirEntry> out;
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(path_join(path, "*").c_str(), &data);
     if (h == INVALID_HANDLE_VALUE)
-        return names;
+        return out;
     do {
         std::string n = data.cFileName;
         if (n != "." && n != "..")
-            names.push_back(n);
+            out.push_back({n, info_from(data.dwFileAttributes, data.ftLastWriteTime, data.nFileSizeHigh,
+                                        data.nFileSizeLow)});
     } while (FindNextFileA(h, &data));
     FindClose(h);
+    return out;
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+    std::vector<std::string> names;
+    for (DirEntry& e : list_dir_info(path))
+        names.push_back(std::move(e.name));
     return names;
 }
 

@@ -84,6 +84,59 @@ TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
     EXPECT_EQ(host.out_text, "C a.txt\n");
 }
 
+// A folder's files are described from one listing of it; each must still go
+// out as a question about that one file would describe it.
+TEST(Update, DescribesEachFileOfAFolderAsItsOwnLookupWould) {
+    ScratchDir dir;
+    make_working_copy(native_text("same\n"));
+    int64_t t = cvs::sys::stat("mod/a.txt").mtime;
+    std::string stamp = cvs::format_entries_time(t);
+    cvs::sys::write_file_atomic("mod/b.txt", native_text("edited\n"), true, false, t + 7);
+    cvs::sys::write_file_atomic("mod/ro.txt", native_text("locked\n"), false, false, t + 7);
+    cvs::sys::write_file_atomic("mod/ro-same.txt", native_text("kept\n"), false, false, t);
+    write_text("mod/new.txt", "unknown\n");
+    write_text("mod/CVS/Entries", "/a.txt/1.1/" + stamp + "//\n/b.txt/1.1/" + stamp + "//\n/ro.txt/1.2/" +
+                                      stamp + "//\n/ro-same.txt/1.1/" + stamp + "//\n/gone.txt/1.1/" + stamp +
+                                      "//\nD\n");
+    ASSERT_EQ(chdir_into("mod"), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> sent; // in this order
+        std::vector<std::string> not_sent;
+    };
+    const Case cases[] = {
+        {{"update"},
+         {"Entry /a.txt/1.1///\nUnchanged a.txt\n",
+          "Entry /b.txt/1.1///\nModified b.txt\nu=rw,g=r,o=r\n7\nedited\n",
+          "Entry /ro.txt/1.2///\nModified ro.txt\nu=r,g=r,o=r\n7\nlocked\n",
+          "Entry /ro-same.txt/1.1///\nUnchanged ro-same.txt\n",
+          "Entry /gone.txt/1.1///\nQuestionable new.txt\nDirectory .\n"},
+         {".#b.txt"}},
+        // update -C sets local edits aside before the server replaces them; the
+        // copies are in the folder when its unknown names are told (nothing is
+        // ignored here, so they are named too).
+        {{"update", "-C"},
+         {"Modified b.txt\n", "Questionable .#b.txt.1.1\nQuestionable .#ro.txt.1.2\nQuestionable new.txt\n"},
+         {}},
+    };
+    write_text("../home/.cvsignore", "!\n");
+    for (const Case& c : cases) {
+        TestHost host;
+        host.vars["HOME"] = "../home";
+        host.scripts = {server_greeting() + "ok\n"};
+        ASSERT_EQ(run(host, c.args), 0) << host.err_text;
+        size_t at = 0;
+        for (const std::string& part : c.sent) {
+            size_t found = host.sent.find(part, at);
+            ASSERT_NE(found, std::string::npos) << c.args.back() << ": " << part << "\n--- in ---\n"
+                                                << host.sent;
+            at = found + part.size();
+        }
+        for (const std::string& part : c.not_sent)
+            EXPECT_EQ(host.sent.find(part), std::string::npos) << c.args.back() << ": " << part;
+    }
+}
+
 TEST(Update, PrintOptionSendsTheFileToStandardOutputAndTouchesNothing) {
     ScratchDir dir;
     make_working_copy(native_text("local\n"));
