@@ -10,6 +10,10 @@ server-side commit that changes --changed files, and an update by each client.
 Prints every time, the medians and the ratios library/reference (target: at
 most 1.0). Wine's own process start is measured apart and shown, because every
 library command pays it and the reference client does not.
+The wineserver of the prefix is kept running between the runs: one that exits
+in a pause (three seconds after its last process, by default) makes the next
+library run start Wine's services anew, one to three seconds that would swamp
+every figure and make the library's times bimodal.
 This is not a test: it asserts nothing and only prints figures.
 """
 import argparse
@@ -40,6 +44,16 @@ def make_module(src, files):
         os.makedirs(d, exist_ok=True)
         with open(os.path.join(d, "file%04d.c" % i), "w") as f:
             f.write("/* file %d */\n" % i + "int value_%d(int x) { return x + %d; }\n" % (i, i) * 60)
+
+
+def keep_wineserver_warm(seconds):
+    """Asks for a wineserver that lingers `seconds` after its last process, so it
+    ends by itself after the benchmark. False when one already runs: it is left
+    as it is, and may still exit in the pauses of the benchmark."""
+    server = os.path.join(os.path.dirname(harness.WINE), "wineserver")
+    r = subprocess.run([server, "-p%d" % seconds], env=harness._base_env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return r.returncode == 0
 
 
 def must(r, what):
@@ -87,6 +101,9 @@ def run(opts, work, server_dir):
         os.makedirs(changer)
         must(ref.run(["-Q", "checkout", MODULE], changer, home, env=env), "checkout for changes")
 
+        if not keep_wineserver_warm(120):
+            print("note: a wineserver already runs for this prefix; unless it is persistent "
+                  "(wineserver -p), library times may include Wine's cold starts", file=sys.stderr)
         # Wine's start alone: the host fails at once on a library that is not there.
         wine_start = []
         for _ in range(3):
