@@ -151,7 +151,7 @@ void Client::apply_timeout() {
 void Client::connect() {
     check_abort();
     std::string where;
-    try {
+    naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
             switch (root_.method) {
@@ -186,48 +186,35 @@ void Client::connect() {
                 break;
             }
             }
-    } catch (const Aborted&) {
-        throw;
-    } catch (const CvsError& e) {
-        throw CvsError("Error connecting to " + where + ": " + e.what());
-    }
-    apply_timeout();
-    host_.set_active_stream(stream_.get());
-    writer_.set_stream(stream_.get());
-    reader_.set_stream(stream_.get());
+    });
+    use_stream();
     if (root_.method == CvsRoot::Method::Pserver) {
         authenticate(false);
         handshake();
         return;
     }
     // A server program that could not start shows up as a pipe that breaks here.
-    try {
-        handshake();
-    } catch (const Aborted&) {
-        throw;
-    } catch (const CvsError& e) {
-        throw CvsError("Error connecting to " + where + ": " + e.what());
-    }
+    naming_connect_errors(where, [&] { handshake(); });
 }
 
 void Client::verify_login(const std::string& password) {
     int port = pserver_port();
     std::string where = root_.host + ":" + std::to_string(port);
-    try {
+    naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
             stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
-    } catch (const Aborted&) {
-        throw;
-    } catch (const CvsError& e) {
-        throw CvsError("Error connecting to " + where + ": " + e.what());
-    }
+    });
+    use_stream();
+    root_.password = password;
+    authenticate(true);
+}
+
+void Client::use_stream() {
     apply_timeout();
     host_.set_active_stream(stream_.get());
     writer_.set_stream(stream_.get());
     reader_.set_stream(stream_.get());
-    root_.password = password;
-    authenticate(true);
 }
 
 void Client::authenticate(bool verify_only) {

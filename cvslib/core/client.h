@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base.h"
 #include "cvsroot.h"
 #include "entries.h"
 #include "host.h"
@@ -116,6 +117,18 @@ private:
     std::string local_dir_of(const Response& r);
     void check_abort();
     void apply_timeout();
+    // Makes stream_ the connection of the reader, the writer and the abort hook.
+    void use_stream();
+    // Runs step; a failure (not an abort) becomes "Error connecting to <where>: <reason>".
+    template <typename Step> void naming_connect_errors(const std::string& where, Step step) {
+        try {
+            step();
+        } catch (const Aborted&) {
+            throw;
+        } catch (const CvsError& e) {
+            throw CvsError("Error connecting to " + where + ": " + e.what());
+        }
+    }
     void write_mt(const std::string& arg);
 
     Host& host_;
