@@ -13,18 +13,6 @@ namespace {
 
 const char* kRoot = ":pserver:alice@127.0.0.1:2401/repo";
 
-std::string native_text(const std::string& lf_text) {
-    if (!cvs::sys::native_crlf())
-        return lf_text;
-    std::string out;
-    for (char c : lf_text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // A working copy "mod" with one file a.txt at 1.1, as a checkout leaves it.
 void make_working_copy(const std::string& content) {
     write_text("mod/CVS/Root", std::string(kRoot) + "\n");
@@ -49,7 +37,7 @@ TEST(Checkout, WritesFilesEntriesAndAdministrativeFilesLikeCvs) {
                         "Created mod/sub/\nmod/sub/b.bin\n/b.bin/1.2//-kb/\nu=rw,g=rw,o=rw\n4\na\nb\n"
                         "Set-sticky mod/sub/\nmod/sub/\nTbranch\n")};
     ASSERT_EQ(run(host, {"co", "mod"}), 0) << host.err_text;
-    EXPECT_EQ(read_text("mod/a.txt"), native_text("hello\nworld\n"));
+    EXPECT_EQ(read_text("mod/a.txt"), native_or_same("hello\nworld\n"));
     EXPECT_EQ(read_text("mod/sub/b.bin"), "a\nb\n"); // binary: bytes as sent
     EXPECT_EQ(read_text("mod/CVS/Entries"), "/a.txt/1.1.1.1/Tue Dec 15 03:39:49 2026//\nD/sub////\n");
     EXPECT_EQ(read_text("mod/sub/CVS/Entries"), "/b.bin/1.2/Tue Dec 15 03:39:50 2026/-kb/\nD\n");
@@ -64,9 +52,9 @@ TEST(Checkout, WritesFilesEntriesAndAdministrativeFilesLikeCvs) {
 
 TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
     ScratchDir dir;
-    make_working_copy(native_text("mine\n"));
-    write_text("mod/a.txt", native_text("mine, edited\n"));
-    cvs::sys::write_file_atomic("mod/a.txt", native_text("mine, edited\n"), true, false,
+    make_working_copy(native_or_same("mine\n"));
+    write_text("mod/a.txt", native_or_same("mine, edited\n"));
+    cvs::sys::write_file_atomic("mod/a.txt", native_or_same("mine, edited\n"), true, false,
                                 cvs::sys::stat("mod/a.txt").mtime + 7);
     TestHost host;
     host.scripts = {server_greeting() + "Copy-file ./\nmod/a.txt\n.#a.txt.1.1\n"
@@ -77,8 +65,8 @@ TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
     EXPECT_NE(host.sent.find("Entry /a.txt/1.1///\nModified a.txt\nu=rw,g=r,o=r\n13\nmine, edited\n"),
               std::string::npos)
         << host.sent;
-    EXPECT_EQ(read_text(".#a.txt.1.1"), native_text("mine, edited\n"));
-    EXPECT_EQ(read_text("a.txt"), native_text("<<< x >>\n"));
+    EXPECT_EQ(read_text(".#a.txt.1.1"), native_or_same("mine, edited\n"));
+    EXPECT_EQ(read_text("a.txt"), native_or_same("<<< x >>\n"));
     std::string entries = read_text("CVS/Entries");
     EXPECT_EQ(entries.find("/a.txt/1.2/Result of merge+"), 0u) << entries;
     EXPECT_EQ(host.out_text, "C a.txt\n");
@@ -88,12 +76,12 @@ TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
 // out as a question about that one file would describe it.
 TEST(Update, DescribesEachFileOfAFolderAsItsOwnLookupWould) {
     ScratchDir dir;
-    make_working_copy(native_text("same\n"));
+    make_working_copy(native_or_same("same\n"));
     int64_t t = cvs::sys::stat("mod/a.txt").mtime;
     std::string stamp = cvs::format_entries_time(t);
-    cvs::sys::write_file_atomic("mod/b.txt", native_text("edited\n"), true, false, t + 7);
-    cvs::sys::write_file_atomic("mod/ro.txt", native_text("locked\n"), false, false, t + 7);
-    cvs::sys::write_file_atomic("mod/ro-same.txt", native_text("kept\n"), false, false, t);
+    cvs::sys::write_file_atomic("mod/b.txt", native_or_same("edited\n"), true, false, t + 7);
+    cvs::sys::write_file_atomic("mod/ro.txt", native_or_same("locked\n"), false, false, t + 7);
+    cvs::sys::write_file_atomic("mod/ro-same.txt", native_or_same("kept\n"), false, false, t);
     write_text("mod/new.txt", "unknown\n");
     write_text("mod/CVS/Entries", "/a.txt/1.1/" + stamp + "//\n/b.txt/1.1/" + stamp + "//\n/ro.txt/1.2/" +
                                       stamp + "//\n/ro-same.txt/1.1/" + stamp + "//\n/gone.txt/1.1/" + stamp +
@@ -139,14 +127,14 @@ TEST(Update, DescribesEachFileOfAFolderAsItsOwnLookupWould) {
 
 TEST(Update, PrintOptionSendsTheFileToStandardOutputAndTouchesNothing) {
     ScratchDir dir;
-    make_working_copy(native_text("local\n"));
+    make_working_copy(native_or_same("local\n"));
     std::string before = read_text("mod/CVS/Entries");
     TestHost host;
     host.scripts = {server_greeting() + "Updated ./\nmod/a.txt\n/a.txt/1.3///\nu=rw,g=r,o=r\n4\nold\nok\n"};
     ASSERT_EQ(chdir_into("mod"), 0);
     ASSERT_EQ(run(host, {"update", "-p", "-r", "1.3", "a.txt"}), 0) << host.err_text;
     EXPECT_EQ(host.out_text, "old\n");
-    EXPECT_EQ(read_text("a.txt"), native_text("local\n"));
+    EXPECT_EQ(read_text("a.txt"), native_or_same("local\n"));
     EXPECT_EQ(read_text("CVS/Entries"), before);
 }
 
@@ -179,14 +167,14 @@ TEST(HostileServer, FailsCleanlyAndLosesNothing) {
     };
     for (const Case& c : cases) {
         ScratchDir dir;
-        make_working_copy(native_text("precious\n"));
+        make_working_copy(native_or_same("precious\n"));
         std::string entries = read_text("mod/CVS/Entries");
         TestHost host;
         host.scripts = {server_greeting() + c.reply};
         ASSERT_EQ(chdir_into("mod"), 0);
         EXPECT_NE(run(host, {"update"}), 0) << c.what;
         EXPECT_NE(host.err_text.find(c.message), std::string::npos) << c.what << ": " << host.err_text;
-        EXPECT_EQ(read_text("a.txt"), native_text("precious\n")) << c.what;
+        EXPECT_EQ(read_text("a.txt"), native_or_same("precious\n")) << c.what;
         EXPECT_EQ(read_text("CVS/Entries"), entries) << c.what;
         EXPECT_FALSE(exists("../a.txt")) << c.what;
         for (const auto& name : cvs::sys::list_dir("."))
@@ -283,10 +271,10 @@ TEST(Abort, StopsTheCommandAndKeepsWhatWasWrittenConsistent) {
 TEST(Unedit, AsksBeforeRevertingAndHonoursEachAnswer) {
     for (const char* answer : {"no", "yes"}) {
         ScratchDir dir;
-        make_working_copy(native_text("pristine\n"));
-        write_text("mod/CVS/Base/a.txt", native_text("pristine\n"));
+        make_working_copy(native_or_same("pristine\n"));
+        write_text("mod/CVS/Base/a.txt", native_or_same("pristine\n"));
         write_text("mod/CVS/Baserev", "Ba.txt/1.1/\n");
-        write_text("mod/a.txt", native_text("my work\n"));
+        write_text("mod/a.txt", native_or_same("my work\n"));
         TestHost host;
         host.vars["CVSLIB_YESNO"] = answer;
         host.scripts = {server_greeting() + "Notified ./\n/repo/mod/a.txt\nok\n"};
@@ -294,11 +282,11 @@ TEST(Unedit, AsksBeforeRevertingAndHonoursEachAnswer) {
         ASSERT_EQ(run(host, {"unedit", "a.txt"}), 0) << host.err_text;
         EXPECT_EQ(host.out_text.find("a.txt has been modified; revert changes?"), 0u) << host.out_text;
         if (std::string(answer) == "no") {
-            EXPECT_EQ(read_text("a.txt"), native_text("my work\n"));
+            EXPECT_EQ(read_text("a.txt"), native_or_same("my work\n"));
             EXPECT_TRUE(exists("CVS/Base/a.txt"));
             EXPECT_EQ(host.connections, 0);
         } else {
-            EXPECT_EQ(read_text("a.txt"), native_text("pristine\n"));
+            EXPECT_EQ(read_text("a.txt"), native_or_same("pristine\n"));
             EXPECT_FALSE(exists("CVS/Base/a.txt"));
             EXPECT_EQ(read_text("CVS/Baserev"), "");
             EXPECT_NE(host.sent.find("Notify a.txt\nU\t"), std::string::npos) << host.sent;
