@@ -812,9 +812,10 @@ void Client::keep_local_work(const std::string& local, const std::string& name,
     host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
 }
 
-void Client::apply_file_update(const Response& r) {
-    std::string local = local_dir_of(r);
-    if (r.lines.size() < 3)
+// The pathname and entry line that open a file response: the name must be a safe
+// plain name and the entry must describe that file.
+Entry Client::checked_file_entry(const Response& r, size_t min_lines) {
+    if (r.lines.size() < min_lines)
         throw CvsError("protocol error: short " + r.name + " response");
     std::string name = path_name(strip_slash(r.lines[0]));
     if (!is_safe_name(name))
@@ -822,6 +823,13 @@ void Client::apply_file_update(const Response& r) {
     auto entry = parse_entry(r.lines[1]);
     if (!entry || entry->is_dir || entry->name != name)
         throw CvsError("protocol error: invalid entry line in " + r.name + " response");
+    return *entry;
+}
+
+void Client::apply_file_update(const Response& r) {
+    std::string local = local_dir_of(r);
+    const Entry entry = checked_file_entry(r, 3);
+    const std::string& name = entry.name;
     int64_t mtime = pending_mtime_;
     pending_mtime_ = -1;
     pending_mode_.clear();
@@ -837,15 +845,15 @@ void Client::apply_file_update(const Response& r) {
     parse_mode(r.lines[2], writable, executable);
     if (options_.read_only)
         writable = false;
-    bool binary = entry->is_binary();
+    bool binary = entry.is_binary();
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
     keep_local_work(local, name, data);
     sys::write_file_atomic(path, data, writable, executable, mtime);
     int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
 
-    Entry e = *entry;
+    Entry e = entry;
     if (r.name == "Merged") {
-        bool conflict = !entry->timestamp.empty() && entry->timestamp[0] == '+';
+        bool conflict = !entry.timestamp.empty() && entry.timestamp[0] == '+';
         e.timestamp = "Result of merge";
         if (conflict)
             e.timestamp += "+" + format_entries_time(written);
@@ -858,14 +866,8 @@ void Client::apply_file_update(const Response& r) {
 
 void Client::apply_checked_in(const Response& r, bool new_entry) {
     std::string local = local_dir_of(r);
-    if (r.lines.size() < 2)
-        throw CvsError("protocol error: short " + r.name + " response");
-    std::string name = path_name(strip_slash(r.lines[0]));
-    if (!is_safe_name(name))
-        throw CvsError("protocol error: unsafe file name in " + r.name);
-    auto entry = parse_entry(r.lines[1]);
-    if (!entry || entry->is_dir || entry->name != name)
-        throw CvsError("protocol error: invalid entry line in " + r.name + " response");
+    Entry e = checked_file_entry(r, 2);
+    const std::string name = e.name;
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string dir = local.empty() ? "." : local;
     std::string path = path_join(local, name);
@@ -873,7 +875,6 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
     pending_mode_.clear();
     pending_mtime_ = -1;
     sys::FileInfo info = sys::stat(path);
-    Entry e = *entry;
     if (new_entry || e.is_added() || e.is_removed() || !info.exists) {
         e.timestamp = "dummy timestamp";
     } else {

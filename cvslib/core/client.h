@@ -111,6 +111,7 @@ private:
     // names: what the folder holds.
     void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                            std::vector<std::string> names);
+    Entry checked_file_entry(const Response& r, size_t min_lines);
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
