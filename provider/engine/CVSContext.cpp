@@ -216,6 +216,19 @@ bool CCVSContext::Run(CCVSArgs& args) {
     return ok;
 }
 
+bool CCVSContext::EnterFolder(const std::string& folder) {
+    // A command meant for one folder must never run in whatever folder happens to be current:
+    // "remove -f main.c" would delete another project's main.c.
+    DWORD code = ERROR_PATH_NOT_FOUND;
+    if (!folder.empty() && folder.size() < MAX_PATH) {
+        if (SetCurrentDirectoryA(folder.c_str()))
+            return true;
+        code = GetLastError();
+    }
+    m_errors = "Cannot enter the folder \"" + folder + "\": " + TrimText(SystemMessage(code)) + "\n";
+    return false;
+}
+
 bool CCVSContext::RunIn(const std::string& path, CCVSArgs& args) {
     m_errors.clear();
     m_output.clear();
@@ -225,7 +238,8 @@ bool CCVSContext::RunIn(const std::string& path, CCVSArgs& args) {
         size_t slash = path.find_last_of("\\/");
         folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     }
-    SetCurrentDirectoryA(folder.c_str());
+    if (!EnterFolder(folder))
+        return false;
     std::string line = "Current Directory: " + folder + "\n";
     SendText(line.c_str(), SCC_MSG_INFO);
     m_environment.Set("HOME", folder);

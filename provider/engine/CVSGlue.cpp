@@ -42,6 +42,8 @@ std::string ReadMachineText(const char* key, const char* name) {
     return value;
 }
 
+} // namespace
+
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -52,7 +54,6 @@ std::string SystemMessage(DWORD code) {
         LocalFree(text);
     return message;
 }
-} // namespace
 
 CCVSGlue::~CCVSGlue() {
     if (g_library) {

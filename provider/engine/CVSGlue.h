@@ -13,6 +13,9 @@
 
 class CCVSStringMap;
 
+// The system's text for an error code, as FormatMessage gives it (with its line end).
+std::string SystemMessage(DWORD code);
+
 class CCVSGlue {
 public:
     CCVSGlue() = default;

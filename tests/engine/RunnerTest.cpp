@@ -261,6 +261,37 @@ TEST_F(RunnerTest, RunInUsesAFolderItselfOrTheFolderOfAFile) {
     EXPECT_EQ("cwd:" + scratch.Path() + "\n", Output());
 }
 
+TEST_F(RunnerTest, ACommandWhoseFolderCannotBeEnteredFailsWithoutRunning) {
+    // Another folder is current, as after some earlier command: nothing may run there.
+    ScratchFolder elsewhere("enginetest-elsewhere");
+    elsewhere.File("main.c");
+    Script("remove", "cwd|args");
+    ASSERT_TRUE(RunWords({"remove"})); // the library is loaded: its counters can be read
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.Path().c_str()));
+    const std::string missing = scratch.Path() + "\\gone";
+    struct Case {
+        std::string path;   // what the command was meant for
+        std::string folder; // the folder named in the error
+    } cases[] = {
+        {missing + "\\main.c", missing}, // a file in a folder that was removed
+        {missing + "\\sub", missing},    // a folder below it
+        {"main.c", ""},                                       // no folder at all
+        {scratch.Path() + "\\" + std::string(300, 'd') + "\\main.c", // too long for a folder
+         scratch.Path() + "\\" + std::string(300, 'd')},
+    };
+    for (const Case& c : cases) {
+        int runs = FakeCounter("fakecvs_runs");
+        CCVSArgs args;
+        args.Add("remove");
+        args.Add("-f");
+        EXPECT_FALSE(context->RunOnFiles(args, {c.path})) << c.path;
+        EXPECT_EQ(runs, FakeCounter("fakecvs_runs")) << c.path;
+        EXPECT_EQ("", Output()) << c.path;
+        EXPECT_EQ(0u, context->GetErrorText().find("Cannot enter the folder \"" + c.folder + "\": "))
+            << context->GetErrorText();
+    }
+}
+
 TEST_F(RunnerTest, TheFirstTextOutputCallbackStays) {
     static std::vector<std::string> second;
     second.clear();
