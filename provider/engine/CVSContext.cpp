@@ -1,6 +1,7 @@
 #include "engine/CVSContext.h"
 
 #include "engine/CVSGlue.h"
+#include "engine/CvsHome.h"
 #include "engine/RunText.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgStatus.h"
@@ -181,6 +182,7 @@ bool CCVSContext::Run(CCVSArgs& args) {
     else
         m_environment.Remove("CVSUSEUNIXLF");
     m_environment.Set("CVSROOT", m_cvsRoot);
+    m_environment.Set("HOME", GetCvsHomeFolder());
 
     std::vector<const char*> argv(args.GetArgv(), args.GetArgv() + args.GetArgc());
     const std::string echo = FormatCommandEcho(argv);
@@ -242,7 +244,6 @@ bool CCVSContext::RunIn(const std::string& path, CCVSArgs& args) {
         return false;
     std::string line = "Current Directory: " + folder + "\n";
     SendText(line.c_str(), SCC_MSG_INFO);
-    m_environment.Set("HOME", folder);
     bool ok = Run(args);
     SetCurrentDirectoryA(folder.c_str());
     return ok;

@@ -30,8 +30,8 @@ public:
 
     // Runs one command; global options are inserted at the front of `args`.
     bool Run(CCVSArgs& args);
-    // Runs in `path` (a folder, or the folder of a file), with HOME set to it; fails without
-    // running when that folder cannot be entered.
+    // Runs in `path` (a folder, or the folder of a file); fails without running when that
+    // folder cannot be entered. HOME is the provider's per-user folder (GetCvsHomeFolder).
     bool RunIn(const std::string& path, CCVSArgs& args);
     // Appends the file names of `files` and runs in the folder of the first one.
     bool RunOnFiles(CCVSArgs& args, const std::vector<std::string>& files);

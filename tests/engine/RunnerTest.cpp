@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "engine/CVSGlue.h"
+#include "engine/CvsHome.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(RunnerTest, EnvironmentLookupsAreAnsweredFromTheTableOnly) {
                            "env:CVSEDITOR unset\n"
                            "env:CVS_GETPASS unset\n"
                            "env:HOME=" +
-                           scratch.Path() +
+                           GetCvsHomeFolder() +
                            "\n"
                            "env:CVSROOT=:pserver:alice@cvs.example.org:/srv/cvs\n"
                            "env:CVSUSEUNIXLF unset\n"
@@ -239,8 +240,12 @@ TEST_F(RunnerTest, RunOnFilesAppendsTheNamesAndRunsInTheFirstFilesFolder) {
         if (ch == '\\')
             ch = '/';
     ASSERT_TRUE(context->RunOnFiles(args, {a, bForward, elsewhere}));
-    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + scratch.Path() + "\n",
+    // HOME is the provider's per-user folder, never the working folder: a login's password
+    // file must not land in a working copy.
+    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + GetCvsHomeFolder() + "\n",
               Output());
+    EXPECT_NE(std::string::npos, GetCvsHomeFolder().find("\\Pendra")) << GetCvsHomeFolder();
+    EXPECT_TRUE(PathExists(GetCvsHomeFolder()));
 
     IdeOutput().clear();
     CCVSArgs none;
