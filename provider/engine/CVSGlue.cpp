@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -186,17 +187,25 @@ void CCVSGlue::Abort() {
         m_abort();
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int, void* userData) {
+namespace {
+// The library counts every byte of a chunk (NUL bytes included); a negative count falls
+// back to the text's C-string length.
+void ForwardConsoleText(void* userData, const char* text, int length, int channel) {
     auto* glue = static_cast<CCVSGlue*>(userData);
-    if (glue && glue->m_target && text)
-        glue->m_target->OnConsoleText(text, 0);
+    if (!glue || !glue->GetCallBack() || !text)
+        return;
+    size_t bytes = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
+    glue->GetCallBack()->OnConsoleText(text, bytes, channel);
+}
+} // namespace
+
+int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int length, void* userData) {
+    ForwardConsoleText(userData, text, length, 0);
     return 0;
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int, void* userData) {
-    auto* glue = static_cast<CCVSGlue*>(userData);
-    if (glue && glue->m_target && text)
-        glue->m_target->OnConsoleText(text, 1);
+int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int length, void* userData) {
+    ForwardConsoleText(userData, text, length, 1);
     return 0;
 }
 
