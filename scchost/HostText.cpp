@@ -316,8 +316,9 @@ bool ParseDialogAnswer(const std::string& text, DialogAnswer& answer, std::strin
         if (field.empty())
             continue;
         size_t equals = field.find('=');
-        long control = equals == std::string::npos ? 0 : std::strtol(field.substr(0, equals).c_str(), &end, 10);
-        if (equals == std::string::npos || equals == 0 || *end != '\0' || control <= 0 || control > 0xFFFF) {
+        std::string number = equals == std::string::npos ? std::string() : field.substr(0, equals);
+        long control = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end != '\0' || control <= 0 || control > 0xFFFF) {
             error = "a field of a window answer reads ID=TEXT: " + field;
             return false;
         }

@@ -62,8 +62,9 @@ TEST(HostText, ParsesCommandsAgainstTheTable) {
         HostCommand command;
         std::string error;
         EXPECT_EQ(c.ok, ParseCommand(c.words, command, error)) << (c.words.empty() ? "" : c.words[0]) << ": " << error;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(std::string::npos, error.find(c.errorPart)) << error;
+        }
     }
     HostCommand command;
     std::string error;
