@@ -111,6 +111,8 @@ int HostSession::Run(const HostCommand& command) {
         for (const std::string& word : command.args)
             text += (text.empty() ? "" : " ") + word;
         m_transcript.Line("# " + text);
+    } else if (v == "edit") {
+        status = Edit(command);
     } else if (v == "open") {
         status = Open(command);
     } else if (v == "bind") {
@@ -438,6 +440,38 @@ int HostSession::Settings(const HostCommand& command) {
         return MissingExport(error);
     m_transcript.Line("SccRunScc()");
     return Finish("SccRunScc", runScc(m_context, m_hostWindow, 0, nullptr), command);
+}
+
+// The editor's part of a session: the line goes to the end of the file, in the file's own line
+// ends when it has any (CR LF otherwise), and a new file's folders are made as an IDE would.
+int HostSession::Edit(const HostCommand& command) {
+    std::string file = FullPath(command.args[0]);
+    std::string text;
+    for (size_t i = 1; i < command.args.size(); ++i)
+        text += (i > 1 ? " " : "") + command.args[i];
+    for (size_t slash = file.find('\\', 3); slash != std::string::npos; slash = file.find('\\', slash + 1))
+        CreateDirectoryA(file.substr(0, slash).c_str(), nullptr);
+    std::string content;
+    HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        m_transcript.Line("FAILED: cannot edit " + file + " (error " + std::to_string(GetLastError()) +
+                          "; a file checked in is read-only until it is checked out)");
+        return kExitCallFailed;
+    }
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(handle, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    bool unixEnds = content.find('\n') != std::string::npos && content.find("\r\n") == std::string::npos;
+    std::string lineEnd = unixEnds ? "\n" : "\r\n";
+    std::string addition = (!content.empty() && content.back() != '\n' ? lineEnd : "") + text + lineEnd;
+    DWORD written = 0;
+    bool ok = SetFilePointer(handle, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+              WriteFile(handle, addition.data(), static_cast<DWORD>(addition.size()), &written, nullptr) &&
+              written == addition.size();
+    CloseHandle(handle);
+    m_transcript.Line(std::string(ok ? "edited " : "FAILED: could not write ") + Shown(file) + ": + \"" + text + "\"");
+    return ok ? kExitOk : kExitCallFailed;
 }
 
 std::string HostSession::FullPath(const std::string& path) const {

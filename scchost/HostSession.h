@@ -47,6 +47,7 @@ private:
     int Properties(const HostCommand& command);
     int Options(const HostCommand& command);
     int Settings(const HostCommand& command);
+    int Edit(const HostCommand& command);
 
     // Prints the result and decides success (the expected result, or any non-negative one).
     int Finish(const char* exportName, long result, const HostCommand& command);

@@ -78,6 +78,8 @@ const std::vector<CommandSpec>& Commands() {
         {"options", 1, 1, {"--ask", "--expect="},
          "options COMMAND [--ask]   advanced options of a command (--ask: only whether it has them)"},
         {"settings", 0, 0, {"--expect="}, "settings   the provider's own settings window"},
+        {"edit", 2, -1, {},
+         "edit FILE TEXT...   what the user does in the editor: add a line to a file (made with its folders if new)"},
         {"echo", 0, -1, {}, "echo TEXT...   print a line into the transcript"},
     };
     return table;
@@ -229,7 +231,7 @@ bool ParseCommand(const std::vector<std::string>& words, HostCommand& command, s
     command.verb = spec->verb;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
-        bool isOption = word.size() > 1 && word[0] == '-' && command.verb != "echo";
+        bool isOption = word.size() > 1 && word[0] == '-' && command.verb != "echo" && command.verb != "edit";
         if (!isOption) {
             command.args.push_back(word);
             continue;

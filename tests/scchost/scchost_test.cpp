@@ -181,7 +181,9 @@ TEST_F(ScchostTest, ScriptRunsInOneContextWithTheStatusTable) {
                                         "status\n"
                                         "checkout out.c -m \"a \"\"quoted\"\" reason\"\n"
                                         "populate add new.txt plain.h\n"
-                                        "echo done for today\n");
+                                        "echo done for today\n"
+                                        "edit sub\\new-notes.txt \"first line\"\n"
+                                        "edit plain.h -- more\n");
     HostRun run = RunHost(Fake() + "--script \"" + script + "\"");
     ASSERT_EQ(0u, run.exitCode) << run.output;
     EXPECT_EQ("SccInitialize ctx\nSccOpenProject ctx\nSccQueryInfo ctx\nSccCheckout ctx\nSccPopulateList ctx\n"
@@ -198,6 +200,12 @@ TEST_F(ScchostTest, ScriptRunsInOneContextWithTheStatusTable) {
     EXPECT_TRUE(Contains(run.output, "  populate drop 0x0000  new.txt\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "  | Opening Project ...\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "# done for today\n")) << run.output;
+    // The editor's part: a new file with its folder, and a line added in the file's own line ends.
+    std::string notes, header;
+    EXPECT_TRUE(ReadFileText(m_scratch.Path() + "\\sub\\new-notes.txt", notes));
+    EXPECT_EQ("first line\r\n", notes);
+    EXPECT_TRUE(ReadFileText(m_scratch.Path() + "\\plain.h", header));
+    EXPECT_EQ("x\n-- more\n", header);
     // A password the provider put into a CVSROOT is not shown.
     EXPECT_FALSE(Contains(run.output, "secret")) << run.output;
     EXPECT_TRUE(Contains(run.output, ":pserver:alice:****@example.org:/cvs")) << run.output;
