@@ -18,8 +18,8 @@ struct HostRun {
 };
 
 const std::string kHost = WinPath(PENDRA_BINARY_DIR "/scchost/scchost.exe");
-const std::string kFake = WinPath(PENDRA_BINARY_DIR "/tests/scchost/fakeprovider.dll");
-const std::string kPartial = WinPath(PENDRA_BINARY_DIR "/tests/scchost/fakeprovider_partial.dll");
+const std::string kFake = WinPath(PENDRA_BINARY_DIR "/tests/scchost/standin_provider.dll");
+const std::string kPartial = WinPath(PENDRA_BINARY_DIR "/tests/scchost/standin_provider_partial.dll");
 
 // Runs scchost with a command line and an optional standard input; output and errors together.
 HostRun RunHost(const std::string& arguments, const std::string& input = std::string()) {
@@ -72,7 +72,7 @@ class ScchostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_log = m_scratch.Path() + "\\calls.log";
-        SetEnvironmentVariableA("FAKEPROVIDER_LOG", m_log.c_str());
+        SetEnvironmentVariableA("STANDIN_PROVIDER_LOG", m_log.c_str());
     }
     std::string Calls() {
         std::string text;
@@ -213,7 +213,7 @@ TEST_F(ScchostTest, ScriptRunsInOneContextWithTheStatusTable) {
 
 TEST_F(ScchostTest, AnswersWindowsFromRulesWithoutShowingThePassword) {
     const std::string password = "pa55-w0rd!";
-    SetEnvironmentVariableA("FAKEPROVIDER_PASSWORD", password.c_str());
+    SetEnvironmentVariableA("STANDIN_PROVIDER_PASSWORD", password.c_str());
     std::string pictures = m_scratch.Path() + "\\pictures";
     std::string answer = "--answer \"Fake Login|1008={password}|1\" ";
 

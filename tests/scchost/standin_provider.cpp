@@ -1,5 +1,5 @@
 // A stand-in provider for scchost's tests: it keeps a log of the calls it receives (the file
-// named by FAKEPROVIDER_LOG), answers status from the file names, and shows a small modal
+// named by STANDIN_PROVIDER_LOG), answers status from the file names, and shows a small modal
 // window where a test needs one. Built twice: whole, and without SccQueryInfo.
 #include <windows.h>
 
@@ -17,7 +17,7 @@ TextOutProc g_textOut = nullptr;
 
 void Log(const char* what, void* context) {
     char path[MAX_PATH] = {0};
-    if (!GetEnvironmentVariableA("FAKEPROVIDER_LOG", path, sizeof(path)))
+    if (!GetEnvironmentVariableA("STANDIN_PROVIDER_LOG", path, sizeof(path)))
         return;
     FILE* file = std::fopen(path, "ab");
     if (!file)
@@ -142,7 +142,7 @@ LONG __cdecl SccCloseProject(LPVOID context) {
     return 0;
 }
 
-#ifndef FAKEPROVIDER_WITHOUT_QUERYINFO
+#ifndef STANDIN_WITHOUT_QUERYINFO
 LONG __cdecl SccQueryInfo(LPVOID context, LONG count, LPCSTR* names, LPLONG status) {
     Log("SccQueryInfo", context);
     for (LONG i = 0; i < count; ++i)
@@ -161,12 +161,12 @@ LONG __cdecl SccCheckout(LPVOID context, HWND, LONG, LPCSTR* names, LPCSTR, LONG
     return 0;
 }
 
-// Asks for a password in its own window and succeeds only with the one in FAKEPROVIDER_PASSWORD.
+// Asks for a password in its own window and succeeds only with the one in STANDIN_PROVIDER_PASSWORD.
 LONG __cdecl SccCheckin(LPVOID context, HWND window, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
     Log("SccCheckin", context);
     Answer answer = ShowFakeDialog(window, "Fake Login");
     char expected[256] = {0};
-    GetEnvironmentVariableA("FAKEPROVIDER_PASSWORD", expected, sizeof(expected));
+    GetEnvironmentVariableA("STANDIN_PROVIDER_PASSWORD", expected, sizeof(expected));
     if (answer.button != IDOK)
         return 2;
     return answer.text == expected ? 0 : -26;
