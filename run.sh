@@ -80,6 +80,7 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 say "Preparing a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 $wine wineboot -i >/dev/null 2>&1
 $wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
