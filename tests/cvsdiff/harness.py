@@ -428,6 +428,12 @@ def admin_view(side, wc, rel, data):
     return text
 
 
+# The library never lets a backup copy overwrite an earlier one: the earlier
+# ".#name.rev" moves on to ".#name.rev-N", where the reference client loses it.
+# Those earlier copies are checked by the scenarios that make them.
+EARLIER_BACKUP = re.compile(r"^\.#.+-\d+$")
+
+
 def working_copy(side, top):
     """Files, admin files and write permission of a working copy, comparable across sides."""
     view = {}
@@ -436,6 +442,8 @@ def working_copy(side, top):
         rel_dir = os.path.relpath(dirpath, top)
         view["dir:" + rel_dir] = True
         for name in sorted(filenames):
+            if side.is_library and EARLIER_BACKUP.match(name):
+                continue
             p = os.path.join(dirpath, name)
             rel = os.path.normpath(os.path.join(rel_dir, name))
             data = _read(p)

@@ -119,6 +119,41 @@ SEQUENCES = [
         co(), cvs("edit", "a.txt"), write("a.txt", A + "line4\n"), cvs("commit", "-m", "edited"),
         cvs("unedit", "a.txt"), cvs("update")]),
 
+    # -- checkout over a working copy ------------------------------------------
+    # the local state goes to the server as with update: edits are merged, not
+    # moved aside, and a second checkout loses nothing either
+    ("checkout-over-working-copy-twice", [
+        co(), write("a.txt", "line1 local\nline2 on trunk\nline3\n"), write("notes.txt", "mine\n"),
+        co(), co(), other("a.txt", "line1\nline2 on trunk\nline3 by bob\n"),
+        other("b.txt", "b1\nb2 by bob\n"), co(), co()]),
+    ("checkout-over-conflict-and-lost-file", [
+        co(), write("a.txt", "line1\nline2 mine\nline3\n"), delete("b.txt"),
+        other("a.txt", "line1\nline2 theirs\nline3\n"), co(), co(),
+        cvs("-d", "@ROOT", "checkout", "-d", "second", "@M", cwd="."),
+        write("../second/sub/c.txt", "c1 local\n$Id$\n"),
+        cvs("-d", "@ROOT", "checkout", "-d", "second", "@M", cwd=".")]),
+    ("checkout-over-removed-and-added", [
+        co(), cvs("remove", "-f", "b.txt"), write("new.txt", "new\n"), cvs("add", "new.txt"),
+        co(), cvs("commit", "-m", "after checkout")]),
+
+    # no backup overwrites an earlier one (the reference client's does; the
+    # library moves the earlier copy on to a numbered name)
+    ("update-clean-twice-keeps-both-backups", [
+        co(), write("b.txt", "b1\nfirst edit\n"), cvs("update", "-C", "b.txt"),
+        write("b.txt", "b1\nsecond edit\n"), cvs("update", "-C", "b.txt"),
+        exists(".#b.txt.1.1.1.1", text="b1\nsecond edit\n"),
+        exists(".#b.txt.1.1.1.1-1", text="b1\nfirst edit\n", lib_only=True)]),
+
+    # -- a new file from the server over a file of the user ----------------------
+    ("created-over-unversioned-file", [
+        co(), write("n.txt", "mine\n"), other_new("n.txt", "theirs\n"),
+        cvs("update", err="move away `./n.txt'; it is in the way", fails=True),
+        exists("n.txt"), cvs("update", "n.txt", fails=True), co(fails=True),
+        delete("n.txt"), cvs("update")]),
+    ("created-in-new-folder-over-unversioned-files", [
+        co(), mkdir("fresh"), write("fresh/f.txt", "mine\n"), write("sub/g.txt", "mine too\n"),
+        other_new("fresh/f.txt", "theirs\n"), other_new("sub/g.txt", "theirs too\n"),
+        cvs("update", "-d", fails=True), cvs("update", "-d", "sub", fails=True)]),
 ]
 
 

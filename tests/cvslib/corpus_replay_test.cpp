@@ -38,6 +38,7 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         cvstest::write_text("CVS/Root", ":pserver:alice@127.0.0.1:2401/repo\n");
         cvstest::write_text("CVS/Repository", "mod\n");
         cvstest::write_text("keep.txt", "local work\n");
+        cvstest::write_text("mine.txt", "mine\n");
         cvstest::write_text("CVS/Entries", "/keep.txt/1.1/dummy timestamp//\nD\n");
         cvstest::TestHost host;
         host.vars["CVSLIB_TIMEOUT"] = "1";
@@ -48,14 +49,20 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         }
         for (const auto& name : cvs::sys::list_dir("."))
             EXPECT_EQ(name.find(".#cvstmp"), std::string::npos) << f << " left " << name;
-        // keep.txt was sent as modified: only a Merged or Update-existing/Updated
-        // response for it may replace it, and then a backup copy exists.
+        // keep.txt was sent with its text: only a file response for it may replace
+        // it (one that rewrites its entry: the server answers for a text it has
+        // seen, as cvs lets it), and a removal keeps a backup copy.
         if (cvstest::read_text("keep.txt") != "local work\n") {
+            std::string entries = cvstest::read_text("CVS/Entries");
             bool backed_up = cvstest::exists(".#keep.txt.1.1");
-            bool merged = cvstest::read_text("CVS/Entries").find("/keep.txt/") != std::string::npos &&
-                          cvstest::read_text("CVS/Entries").find("Result of merge") != std::string::npos;
-            EXPECT_TRUE(backed_up || merged) << f;
+            bool answered = entries.find("/keep.txt/") != std::string::npos &&
+                            entries.find("/keep.txt/1.1/dummy timestamp/") == std::string::npos;
+            EXPECT_TRUE(backed_up || answered) << f;
         }
+        // mine.txt is not under version control, so the server never saw it: no
+        // reply may take it without a copy kept aside.
+        if (cvstest::read_text("mine.txt") != "mine\n")
+            EXPECT_TRUE(cvstest::exists(".#mine.txt.local")) << f;
     }
 }
 
