@@ -680,6 +680,12 @@ def ls_extensions(s):
     s.check(r.ok, "ls -q failed: %r" % r)
 
 
+# == multi-command sequences: the table lives in sequences.py ===================
+
+import sequences  # noqa: E402
+sequences.register(scenario, sys.modules[__name__])
+
+
 # == driver ======================================================================
 
 WORK = None
