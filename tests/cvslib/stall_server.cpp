@@ -23,7 +23,7 @@ void answer_startup() {
 }
 
 void linger() {
-    std::this_thread::sleep_for(std::chrono::seconds(90));
+    std::this_thread::sleep_for(std::chrono::seconds(150));
 }
 
 } // namespace
