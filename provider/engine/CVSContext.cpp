@@ -264,10 +264,12 @@ std::string CCVSContext::GetErrorText() const {
     return ExtractErrorText(m_output, m_errors);
 }
 
-void CCVSContext::OnConsoleText(const char* text, int channel) {
-    (channel == 1 ? m_errors : m_output) += text;
-    m_lineBuffer += text;
-    if (*text && !std::strchr(text, '\n'))
+void CCVSContext::OnConsoleText(const char* text, std::size_t length, int channel) {
+    // Every byte goes into the captured text (a binary file printed by "update -p" keeps
+    // its NUL bytes); the IDE's lines are texts and end at a NUL anyway.
+    (channel == 1 ? m_errors : m_output).append(text, length);
+    m_lineBuffer.append(text, length);
+    if (length > 0 && std::memchr(text, '\n', length) == nullptr)
         return;
     if (!m_quiet)
         SendText(m_lineBuffer.c_str(), SCC_MSG_INFO);

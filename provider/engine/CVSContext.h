@@ -82,7 +82,8 @@ public:
     const std::string& GetCvsRoot() const { return m_cvsRoot; }
 
     // CCVSConnectCallBack: called by the library's hooks on the thread running the command.
-    void OnConsoleText(const char* text, int channel) override;
+    void OnConsoleText(const char* text, std::size_t length, int channel) override;
+    using CCVSConnectCallBack::OnConsoleText;
     void OnPasswordRequest() override;
     void OnYesNoRequest() override;
 

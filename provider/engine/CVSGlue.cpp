@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -268,22 +269,30 @@ void CCVSGlue::Abort() {
         m_abort();
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int, void* userData) {
+namespace {
+// The library counts every byte of a chunk (NUL bytes included); a negative count falls
+// back to the text's C-string length.
+size_t ChunkLength(const char* text, int length) {
+    return length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
+}
+} // namespace
+
+int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int length, void* userData) {
     auto* run = static_cast<CommandRun*>(userData);
     if (run && text)
-        run->Serve([run, text] {
+        run->Serve([run, text, length] {
             if (run->glue->m_target)
-                run->glue->m_target->OnConsoleText(text, 0);
+                run->glue->m_target->OnConsoleText(text, ChunkLength(text, length), 0);
         });
     return 0;
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int, void* userData) {
+int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int length, void* userData) {
     auto* run = static_cast<CommandRun*>(userData);
     if (run && text)
-        run->Serve([run, text] {
+        run->Serve([run, text, length] {
             if (run->glue->m_target)
-                run->glue->m_target->OnConsoleText(text, 1);
+                run->glue->m_target->OnConsoleText(text, ChunkLength(text, length), 1);
         });
     return 0;
 }
