@@ -17,6 +17,16 @@
 // Hidden message window
 #define IDC_MSGWND 1125
 
+// Check-in comments and comment templates (comments.rc)
+#define IDD_COMMENT 10041
+#define IDD_COMMENT_OPTS 10043
+#define IDC_COMMENT_TEXT 10011
+#define IDC_COMMENT_BODY 10012
+#define IDC_COMMENT_TEMPLATES 10018
+#define IDC_COMMENT_DONOTDISPLAY 10023
+#define IDC_COMMENT_REMOVE 1021
+#define IDC_COMMENT_SAVE 1022
+
 // Repository windows: history sheet, file difference, item properties, option sheets, tags
 #define IDD_ITEM_REVHIST 10002
 #define IDC_HIST_LIST 10006
