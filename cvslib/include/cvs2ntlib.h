@@ -45,7 +45,9 @@ extern "C" {
 #define DLLGLUE_CALL
 #endif
 
-/* A NUL-terminated chunk of console text; length is strlen(text). Returns 0. */
+/* A chunk of console text: length bytes, followed by a NUL. The bytes themselves may hold
+ * NUL bytes (a binary file printed by "update -p"), so a host that keeps every byte reads
+ * length bytes rather than up to the first NUL. Returns 0. */
 typedef int(DLLGLUE_CALL* dllglue_console_hook)(const char* text, int length, void* user_data);
 /* Called with the command's exit code when it ends. Returns 0. */
 typedef int(DLLGLUE_CALL* dllglue_exit_hook)(int code);

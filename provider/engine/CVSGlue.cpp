@@ -4,9 +4,16 @@
 
 #include <shlwapi.h>
 
+#include <cstring>
+#include <mutex>
+
 namespace {
-// Shared by every glue of the process.
+// Shared by every glue of the process, and counted: a context going away must not unload
+// the library while another context's command runs in it on another thread. Each glue that
+// has bound the library holds one use, and so does each command while it runs.
+std::mutex g_libraryLock;
 HMODULE g_library = nullptr;
+int g_libraryUses = 0;
 
 const char kCaption[] = "Pendra CVS SCC";
 const char kLibraryName[] = "cvs2ntlib.dll";
@@ -42,6 +49,8 @@ std::string ReadMachineText(const char* key, const char* name) {
     return value;
 }
 
+} // namespace
+
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
     FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -52,15 +61,40 @@ std::string SystemMessage(DWORD code) {
         LocalFree(text);
     return message;
 }
-} // namespace
 
-CCVSGlue::~CCVSGlue() {
-    if (g_library) {
+// One more use of the library, loading it for the first; null (with the system's error code)
+// when it cannot be loaded.
+HMODULE CCVSGlue::AcquireLibrary(DWORD& code) {
+    std::lock_guard<std::mutex> lock(g_libraryLock);
+    if (!g_library) {
+        std::string path = LibraryPath();
+        // A full path only: a bare name would let any folder of the search order plant a library.
+        g_library =
+            path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!g_library) {
+            code = path.empty() ? ERROR_MOD_NOT_FOUND : GetLastError();
+            return nullptr;
+        }
+    }
+    ++g_libraryUses;
+    return g_library;
+}
+
+// The last use unloads the library for the process; the next command loads it again.
+void CCVSGlue::ReleaseLibrary() {
+    std::lock_guard<std::mutex> lock(g_libraryLock);
+    if (g_libraryUses > 0 && --g_libraryUses == 0 && g_library) {
         FreeLibrary(g_library);
         g_library = nullptr;
     }
+}
+
+CCVSGlue::~CCVSGlue() {
     m_main = nullptr;
     m_setConsoleOut = m_setConsoleErr = m_setConsoleExit = m_setGetEnv = nullptr;
+    if (m_library)
+        ReleaseLibrary();
+    m_library = nullptr;
 }
 
 void CCVSGlue::SetExePath(const std::string& path) {
@@ -75,13 +109,10 @@ std::string CCVSGlue::LibraryPath() {
 }
 
 bool CCVSGlue::Bind() {
-    if (!g_library) {
-        std::string path = LibraryPath();
-        // A full path only: a bare name would let any folder of the search order plant a library.
-        g_library =
-            path.empty() ? nullptr : LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        if (!g_library) {
-            DWORD code = path.empty() ? ERROR_MOD_NOT_FOUND : GetLastError();
+    if (!m_library) {
+        DWORD code = 0;
+        m_library = AcquireLibrary(code);
+        if (!m_library) {
             char text[1024];
             snprintf(text, sizeof(text), "%s failed with error %d: %s", "LoadLibrary", static_cast<int>(code),
                      SystemMessage(code).c_str());
@@ -89,7 +120,8 @@ bool CCVSGlue::Bind() {
             return false;
         }
     }
-    auto entry = [](const char* name) { return reinterpret_cast<void*>(GetProcAddress(g_library, name)); };
+    HMODULE library = m_library;
+    auto entry = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
     m_abort = reinterpret_cast<dllglue_abort_fn>(entry("dllglue_abort"));
     m_main = reinterpret_cast<dllglue_main_fn>(entry("dllglue_main"));
     m_setConsoleOut = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleout"));
@@ -146,9 +178,19 @@ bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table) {
         if (program.size() >= MAX_PATH || !PathFileExistsA(program.c_str()))
             MessageBoxA(nullptr, "cvs.exe not found", kCaption, MB_OK);
         else
-            ok = m_main(program.c_str(), argc, argv, this) == 0;
+            ok = RunLibrary(program, argc, argv);
     }
     m_table = remembered;
+    return ok;
+}
+
+bool CCVSGlue::RunLibrary(const std::string& program, int argc, char** argv) {
+    // The command holds its own use: its context may go away on another thread meanwhile.
+    DWORD code = 0;
+    if (!AcquireLibrary(code))
+        return false;
+    bool ok = m_main(program.c_str(), argc, argv, this) == 0;
+    ReleaseLibrary();
     return ok;
 }
 
@@ -157,17 +199,25 @@ void CCVSGlue::Abort() {
         m_abort();
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int, void* userData) {
+namespace {
+// The library counts every byte of a chunk (NUL bytes included); a negative count falls
+// back to the text's C-string length.
+void ForwardConsoleText(void* userData, const char* text, int length, int channel) {
     auto* glue = static_cast<CCVSGlue*>(userData);
-    if (glue && glue->m_target && text)
-        glue->m_target->OnConsoleText(text, 0);
+    if (!glue || !glue->GetCallBack() || !text)
+        return;
+    size_t bytes = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
+    glue->GetCallBack()->OnConsoleText(text, bytes, channel);
+}
+} // namespace
+
+int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int length, void* userData) {
+    ForwardConsoleText(userData, text, length, 0);
     return 0;
 }
 
-int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int, void* userData) {
-    auto* glue = static_cast<CCVSGlue*>(userData);
-    if (glue && glue->m_target && text)
-        glue->m_target->OnConsoleText(text, 1);
+int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int length, void* userData) {
+    ForwardConsoleText(userData, text, length, 1);
     return 0;
 }
 

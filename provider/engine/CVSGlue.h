@@ -1,6 +1,6 @@
 // CVSGlue.h - CCVSGlue: one context's binding to the CVS client library cvs2ntlib.dll.
-// The library is loaded once per process, by the first command, and unloaded when a
-// context goes away.
+// The library is loaded once per process, by the first command, and unloaded when the last
+// context that used it goes away and no command runs in it any more.
 #pragma once
 
 #include "engine/CVSCallBacks.h"
@@ -12,6 +12,9 @@
 #include <string>
 
 class CCVSStringMap;
+
+// The system's text for an error code, as FormatMessage gives it (with its line end).
+std::string SystemMessage(DWORD code);
 
 class CCVSGlue {
 public:
@@ -42,10 +45,14 @@ public:
     static const char* DLLGLUE_CALL GetEnv(const char* name, void* userData);
 
 private:
+    static HMODULE AcquireLibrary(DWORD& code);
+    static void ReleaseLibrary();
     bool ResolveProgramPath(std::string& path) const;
+    bool RunLibrary(const std::string& program, int argc, char** argv);
     const char* AnswerLookup(const char* name);
 
     std::string m_exePath;
+    HMODULE m_library = nullptr; // this glue's use of the shared library, once bound
     CCVSConnectCallBack* m_target = nullptr;
     CCVSStringMap* m_table = nullptr;
     dllglue_abort_fn m_abort = nullptr;

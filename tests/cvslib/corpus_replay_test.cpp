@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base.h"
 #include "sys.h"
 #include "test_support.h"
 #include "timefmt.h"
@@ -32,6 +33,20 @@ TEST(FuzzCorpus, EveryInputPassesTheTarget) {
     }
 }
 
+// The Entries line of one file ("" when it has none).
+std::string entry_line_of(const std::string& name) {
+    for (const std::string& line : cvs::split(cvstest::read_text("CVS/Entries"), '\n'))
+        if (line.compare(0, name.size() + 2, "/" + name + "/") == 0)
+            return line;
+    return {};
+}
+
+// True when the line's time field records a merge ("/name/rev/Result of merge...").
+bool starts_with_merge_result(const std::string& line) {
+    std::vector<std::string> fields = cvs::split(line, '/');
+    return fields.size() > 3 && fields[3].compare(0, 15, "Result of merge") == 0;
+}
+
 TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
     for (const auto& f : corpus()) {
         cvstest::ScratchDir dir;
@@ -52,8 +67,7 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         // response for it may replace it, and then a backup copy exists.
         if (cvstest::read_text("keep.txt") != "local work\n") {
             bool backed_up = cvstest::exists(".#keep.txt.1.1");
-            bool merged = cvstest::read_text("CVS/Entries").find("/keep.txt/") != std::string::npos &&
-                          cvstest::read_text("CVS/Entries").find("Result of merge") != std::string::npos;
+            bool merged = starts_with_merge_result(entry_line_of("keep.txt"));
             EXPECT_TRUE(backed_up || merged) << f;
         }
     }

@@ -256,7 +256,12 @@ TEST_F(AdminTest, RemoveCvsAdminRemovesACvsLinkButNotItsTarget) {
     Controlled("target", "other\n", ":local:/r\n", "/t.c/1.1/x//\n");
     MakeDirs(dir / "wc");
     ASSERT_TRUE(MakeLinuxSymlink(dir / "target\\CVS", dir / "wc\\CVS"));
-    CCVSPath(dir / "wc").RemoveCvsAdmin();
+    ASSERT_TRUE(PathIsReparsePoint(dir / "wc\\CVS")) << "links do not show as links here";
+    EXPECT_TRUE(CCVSPath(dir / "wc").RemoveCvsAdmin());
+    // The link itself is gone (the folder is no longer controlled) ...
+    EXPECT_EQ(GetFileAttributesA((dir / "wc\\CVS").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(CCVSPath(dir / "wc").IsCvsDirectory());
+    // ... and what it pointed at is whole.
     EXPECT_EQ(ReadBytes(dir / "target\\CVS\\Entries"), "/t.c/1.1/x//\n");
     EXPECT_EQ(ReadBytes(dir / "target\\CVS\\Repository"), "other\n");
     CCVSPath::GetTempDirectoryPath().SetAsCurrentDirectory();
