@@ -138,14 +138,18 @@ std::string Client::password_for_connect() {
     return {};
 }
 
-void Client::apply_timeout() {
+int Client::timeout_seconds() {
     uint64_t seconds = 300;
     if (auto text = host_.env("CVSLIB_TIMEOUT")) {
         uint64_t value = 0;
         if (parse_length(*text, 86400, value) && value > 0)
             seconds = value;
     }
-    stream_->set_idle_timeout(static_cast<int>(seconds));
+    return static_cast<int>(seconds);
+}
+
+void Client::apply_timeout() {
+    stream_->set_idle_timeout(timeout_seconds());
 }
 
 void Client::connect() {
@@ -160,7 +164,7 @@ void Client::connect() {
                 where = root_.host + ":" + std::to_string(port);
                 if (options_.trace)
                     host_.err(" -> connecting to " + where + "\n");
-                stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
+                stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); }, timeout_seconds());
                 break;
             }
             case CvsRoot::Method::Ext:
@@ -203,7 +207,7 @@ void Client::verify_login(const std::string& password) {
     naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
-            stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
+            stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); }, timeout_seconds());
     });
     use_stream();
     root_.password = password;
@@ -366,7 +370,7 @@ std::string Client::relative_repository(const std::string& server_path) const {
     if (starts_with(p, rootp + "/"))
         return p.substr(rootp.size() + 1);
     if (!p.empty() && p[0] == '/')
-        throw CvsError("protocol error: the server named a folder outside the repository");
+        throw ProtocolError("protocol error: the server named a folder outside the repository");
     return p.empty() ? "." : p;
 }
 
@@ -604,7 +608,7 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
 std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
     if (!is_safe_relative_path(local))
-        throw CvsError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
+        throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
                        "\"");
     return local;
 }
@@ -716,13 +720,14 @@ void Client::write_mt(const std::string& arg) {
 
 void Client::apply(const Response& r) {
     const std::string& n = r.name;
+    const char* line_end = r.continues ? "" : "\n";
     if (n == "M" || n == "LOGM") {
         if (capture_output)
-            captured += r.arg + "\n";
+            captured += r.arg + line_end;
         else
-            host_.out(r.arg + "\n");
+            host_.out(r.arg + line_end);
     } else if (n == "E") {
-        host_.err(r.arg + "\n");
+        host_.err(r.arg + line_end);
     } else if (n == "F") {
     } else if (n == "MT") {
         write_mt(r.arg);
@@ -733,7 +738,7 @@ void Client::apply(const Response& r) {
     } else if (n == "Mod-time") {
         int64_t t = 0;
         if (!parse_rfc822(r.arg, t))
-            throw CvsError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
+            throw ProtocolError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
         pending_mtime_ = t;
     } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
@@ -757,7 +762,7 @@ void Client::apply(const Response& r) {
         if (n == "Removed" || n == "Remove-entry" || n == "Copy-file" || n == "Notified") {
             std::string name = path_name(strip_slash(repo_path));
             if (!is_safe_name(name))
-                throw CvsError("protocol error: unsafe file name in " + n);
+                throw ProtocolError("protocol error: unsafe file name in " + n);
             std::string path = path_join(local, name);
             if (n == "Removed") {
                 if (!sys::stat(local.empty() ? "." : local).is_dir)
@@ -772,7 +777,7 @@ void Client::apply(const Response& r) {
             } else if (n == "Copy-file") {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
                 if (!is_safe_name(target))
-                    throw CvsError("protocol error: unsafe file name in Copy-file");
+                    throw ProtocolError("protocol error: unsafe file name in Copy-file");
                 std::string data;
                 if (sys::read_file(path, data)) {
                     sys::FileInfo info = sys::stat(path);
@@ -868,13 +873,13 @@ void Client::make_room_for_backup(const std::string& dir, const std::string& bac
 // plain name and the entry must describe that file.
 Entry Client::checked_file_entry(const Response& r, size_t min_lines) {
     if (r.lines.size() < min_lines)
-        throw CvsError("protocol error: short " + r.name + " response");
+        throw ProtocolError("protocol error: short " + r.name + " response");
     std::string name = path_name(strip_slash(r.lines[0]));
     if (!is_safe_name(name))
-        throw CvsError("protocol error: unsafe file name in " + r.name);
+        throw ProtocolError("protocol error: unsafe file name in " + r.name);
     auto entry = parse_entry(r.lines[1]);
     if (!entry || entry->is_dir || entry->name != name)
-        throw CvsError("protocol error: invalid entry line in " + r.name + " response");
+        throw ProtocolError("protocol error: invalid entry line in " + r.name + " response");
     return *entry;
 }
 

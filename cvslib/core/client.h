@@ -117,6 +117,7 @@ private:
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
     std::string local_dir_of(const Response& r);
     void check_abort();
+    int timeout_seconds(); // CVSLIB_TIMEOUT: how long any wait on the server may last
     void apply_timeout();
     // Makes stream_ the connection of the reader, the writer and the abort hook.
     void use_stream();

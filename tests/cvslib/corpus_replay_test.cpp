@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base.h"
 #include "sys.h"
 #include "test_support.h"
 #include "timefmt.h"
@@ -32,6 +33,14 @@ TEST(FuzzCorpus, EveryInputPassesTheTarget) {
     }
 }
 
+// The Entries line of one file ("" when it has none).
+std::string entry_line_of(const std::string& name) {
+    for (const std::string& line : cvs::split(cvstest::read_text("CVS/Entries"), '\n'))
+        if (line.compare(0, name.size() + 2, "/" + name + "/") == 0)
+            return line;
+    return {};
+}
+
 TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
     for (const auto& f : corpus()) {
         cvstest::ScratchDir dir;
@@ -53,10 +62,9 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         // it (one that rewrites its entry: the server answers for a text it has
         // seen, as cvs lets it), and a removal keeps a backup copy.
         if (cvstest::read_text("keep.txt") != "local work\n") {
-            std::string entries = cvstest::read_text("CVS/Entries");
             bool backed_up = cvstest::exists(".#keep.txt.1.1");
-            bool answered = entries.find("/keep.txt/") != std::string::npos &&
-                            entries.find("/keep.txt/1.1/dummy timestamp/") == std::string::npos;
+            std::string line = entry_line_of("keep.txt");
+            bool answered = !line.empty() && line.find("/keep.txt/1.1/dummy timestamp/") == std::string::npos;
             EXPECT_TRUE(backed_up || answered) << f;
         }
         // mine.txt is not under version control, so the server never saw it: no
