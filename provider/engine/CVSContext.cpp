@@ -25,8 +25,12 @@ CCVSContext::~CCVSContext() {
     ShowStatus(false);
     m_glue->SetCallBack(nullptr);
     m_ownerWindow = nullptr;
-    delete m_status;
-    delete m_msgWnd;
+    // The last request may end, and destroy the context, on a thread other than the one that
+    // made these windows: only their own thread may destroy them.
+    if (m_status)
+        m_status->Dispose();
+    if (m_msgWnd)
+        m_msgWnd->Dispose();
     m_status = nullptr;
     m_msgWnd = nullptr;
     m_textOut = nullptr;
