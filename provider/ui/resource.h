@@ -16,3 +16,14 @@
 
 // Hidden message window
 #define IDC_MSGWND 1125
+
+// Connect dialog and module browser
+#define IDD_CONNECT 132
+#define IDC_CONNECT_CVSROOT 1007
+#define IDC_CONNECT_WORKDIR 1008
+#define IDC_CONNECT_BROWSE_MODULES 1015
+#define IDC_CONNECT_BROWSE_FOLDER 1016
+#define IDC_CONNECT_VERIFY 1022
+#define IDC_CONNECT_MODULE 1040
+#define IDD_MODULES 10028
+#define IDC_MODULES_TREE 10001
