@@ -148,7 +148,8 @@ void CCVSContext::AddGlobalOptions(CCVSArgs& args) {
 }
 
 bool CCVSContext::Execute(CCVSArgs& args) {
-    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment);
+    // While the library waits for a silent server, a click on Cancel must still abort it.
+    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
     EndRunTexts();
     return ok;
 }
@@ -273,7 +274,11 @@ void CCVSContext::OnConsoleText(const char* text, std::size_t length, int channe
     if (!m_quiet)
         SendText(m_lineBuffer.c_str(), SCC_MSG_INFO);
     m_lineBuffer.clear();
-    // The command runs on the status window's thread: let a click on Cancel through now.
+    ProcessStatusInput();
+}
+
+void CCVSContext::ProcessStatusInput() {
+    // This thread is busy with a command: let a click on Cancel through now.
     if (m_status && IsWindow(m_status->m_hWnd))
         m_status->ProcessPendingInput();
 }

@@ -95,6 +95,8 @@ private:
     // Makes `folder` current; false, with the reason as the error text, when it cannot be.
     bool EnterFolder(const std::string& folder);
     void EndRunTexts();
+    // Runs the status window's waiting input (Cancel) while this thread waits for a command.
+    void ProcessStatusInput();
 
     bool m_quiet = false;
     HWND m_ownerWindow = nullptr;
