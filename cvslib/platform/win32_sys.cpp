@@ -328,6 +328,7 @@ FileInfo info_from(DWORD attributes, const FILETIME& last_write, DWORD size_high
     info.exists = true;
     info.is_dir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    info.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     info.mtime = unix_from_filetime(last_write);
     info.size = (static_cast<uint64_t>(size_high) << 32) | size_low;
     return info;
