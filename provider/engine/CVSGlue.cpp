@@ -148,13 +148,26 @@ bool CCVSGlue::ResolveProgramPath(std::string& path) const {
         return true;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    bool installed =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (installed) {
+        RegCloseKey(key);
+        path = ReadMachineText("SOFTWARE\\CVS\\Pserver", "InstallPath") + "cvs.exe";
+        if (PathFileExistsA(path.c_str()))
+            return true;
+    }
+    // The product ships its own cvs.exe beside the provider, so a user needs no CVS installation.
+    std::string folder = OwnModuleFolder();
+    std::string bundled = folder.empty() ? std::string() : folder + "\\cvs.exe";
+    if (!bundled.empty() && PathFileExistsA(bundled.c_str())) {
+        path = bundled;
+        return true;
+    }
+    if (!installed) {
         ProviderMessageBox(nullptr, "cvs.exe path could not be resolved.", kCaption, MB_OK);
         return false;
     }
-    RegCloseKey(key);
-    path = ReadMachineText("SOFTWARE\\CVS\\Pserver", "InstallPath") + "cvs.exe";
-    return true;
+    return true; // the installation's path, which Execute reports as not found
 }
 
 bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table,
