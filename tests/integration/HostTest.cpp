@@ -122,7 +122,8 @@ std::string RunOnLinux(const std::string& name, const std::string& command, int&
     DeleteFileA(WinPath(base + ".status").c_str());
     std::string line = "/bin/sh -c \"(" + command + ") >" + base + ".out 2>&1; echo $? >" + base + ".tmp; mv " +
                        base + ".tmp " + base + ".status\"";
-    STARTUPINFOA startup = {sizeof(startup)};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
     status = -1;
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
