@@ -8,10 +8,12 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSCallBacks.h"
 #include "engine/CVSStringMap.h"
+#include "ui/ModalHost.h"
 #include "ui/WindowOwners.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +23,7 @@ class CCVSGlue;
 class CDlgStatus;
 class CMsgWnd;
 
-class CCVSContext final : public CCVSConnectCallBack, public IStatusOwner, public ITextSink {
+class CCVSContext final : public CCVSConnectCallBack, public IStatusOwner, public ITextSink, public IModalHost {
 public:
     explicit CCVSContext(HWND ideWindow);
     ~CCVSContext();
@@ -30,7 +32,8 @@ public:
 
     // Runs one command; global options are inserted at the front of `args`.
     bool Run(CCVSArgs& args);
-    // Runs in `path` (a folder, or the folder of a file), with HOME set to it.
+    // Runs in `path` (a folder, or the folder of a file); fails without running when that
+    // folder cannot be entered. HOME is the provider's per-user folder (GetCvsHomeFolder).
     bool RunIn(const std::string& path, CCVSArgs& args);
     // Appends the file names of `files` and runs in the folder of the first one.
     bool RunOnFiles(CCVSArgs& args, const std::vector<std::string>& files);
@@ -81,16 +84,28 @@ public:
     const std::string& GetCvsRoot() const { return m_cvsRoot; }
 
     // CCVSConnectCallBack: called by the library's hooks on the thread running the command.
-    void OnConsoleText(const char* text, int channel) override;
+    void OnConsoleText(const char* text, std::size_t length, int channel) override;
+    using CCVSConnectCallBack::OnConsoleText;
     void OnPasswordRequest() override;
     void OnYesNoRequest() override;
 
+    // IModalHost: the IDE window that the provider's modal windows keep disabled.
+    HWND GetModalHostWindow() const override { return m_parentWindow; }
+    // True once the host has let the context go (ReleaseContext) while a request held it.
+    bool IsReleased() const { return m_released; }
+
 private:
+    friend class CContextHold;
+    friend void ReleaseContext(CCVSContext* context);
     void InitEnvironment();
     void AddGlobalOptions(CCVSArgs& args);
     bool Execute(CCVSArgs& args);
     bool WantsLogin(bool ok) const;
+    // Makes `folder` current; false, with the reason as the error text, when it cannot be.
+    bool EnterFolder(const std::string& folder);
     void EndRunTexts();
+    // Runs the status window's waiting input (Cancel) while this thread waits for a command.
+    void ProcessStatusInput();
 
     bool m_quiet = false;
     HWND m_ownerWindow = nullptr;
@@ -110,6 +125,11 @@ private:
     CDlgStatus* m_status = nullptr;
     CMsgWnd* m_msgWnd = nullptr;
     bool m_loggingIn = false;
+
+    // Requests holding the context (CContextHold), and whether the host has let it go.
+    std::mutex m_holdLock;
+    int m_holds = 0;
+    std::atomic<bool> m_released{false};
 
     mutable std::mutex m_controllerLock;
     std::map<DWORD, CCVSContextCallBack*> m_controllers; // by thread

@@ -49,9 +49,9 @@
     }
 
 // LRESULT func(NMHDR*): a WM_NOTIFY of one control (TVN_SELCHANGED, NM_DBLCLK ...).
-#define NOTIFY_HANDLER(id, code, func)                                                                       \
+#define NOTIFY_HANDLER(id, notifyCode, func)                                                                 \
     if (uMsg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->idFrom == static_cast<UINT_PTR>(id) &&        \
-        reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(code)) {                                 \
+        reinterpret_cast<NMHDR*>(lParam)->code == static_cast<UINT>(notifyCode)) {                           \
         lResult = func(reinterpret_cast<NMHDR*>(lParam));                                                    \
         return true;                                                                                         \
     }
