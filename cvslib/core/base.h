@@ -1,5 +1,6 @@
 // base.h - the error model and small text helpers shared by the whole core.
 //   CvsError   a failure with a one-line message for the user
+//   ProtocolError  the connection or the server's replies failed
 //   Aborted    the host asked us to stop (dllglue_abort)
 #pragma once
 #include <cstdint>
@@ -16,6 +17,20 @@ class CvsError : public std::runtime_error {
 public:
     explicit CvsError(const std::string& message) : std::runtime_error(message) {}
 };
+
+// The conversation with the server broke: a malformed or cut reply, a dropped
+// connection, a server that stopped reading or answering. The command's result
+// is then unknown, so it must never be taken for an ordinary failure such as
+// "differences found" (see kExitTrouble).
+class ProtocolError : public CvsError {
+public:
+    explicit ProtocolError(const std::string& message) : CvsError(message) {}
+};
+
+// Exit codes: 0 success, 1 the command's own failure (as the cvs program gives
+// it: differences found, conflicts, refused by the server, bad arguments),
+// kExitTrouble when the connection or the protocol failed.
+constexpr int kExitTrouble = 2;
 
 class Aborted : public CvsError {
 public:

@@ -138,14 +138,18 @@ std::string Client::password_for_connect() {
     return {};
 }
 
-void Client::apply_timeout() {
+int Client::timeout_seconds() {
     uint64_t seconds = 300;
     if (auto text = host_.env("CVSLIB_TIMEOUT")) {
         uint64_t value = 0;
         if (parse_length(*text, 86400, value) && value > 0)
             seconds = value;
     }
-    stream_->set_idle_timeout(static_cast<int>(seconds));
+    return static_cast<int>(seconds);
+}
+
+void Client::apply_timeout() {
+    stream_->set_idle_timeout(timeout_seconds());
 }
 
 void Client::connect() {
@@ -160,7 +164,7 @@ void Client::connect() {
                 where = root_.host + ":" + std::to_string(port);
                 if (options_.trace)
                     host_.err(" -> connecting to " + where + "\n");
-                stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
+                stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); }, timeout_seconds());
                 break;
             }
             case CvsRoot::Method::Ext:
@@ -203,7 +207,7 @@ void Client::verify_login(const std::string& password) {
     naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
-            stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); });
+            stream_ = sys::connect_tcp(root_.host, port, [this] { return host_.aborted(); }, timeout_seconds());
     });
     use_stream();
     root_.password = password;
@@ -353,6 +357,7 @@ bool Client::run(const std::string& request) {
         }
         apply(r);
     }
+    flush_updated_line();
     save_entries();
     return !failed_;
 }
@@ -365,7 +370,7 @@ std::string Client::relative_repository(const std::string& server_path) const {
     if (starts_with(p, rootp + "/"))
         return p.substr(rootp.size() + 1);
     if (!p.empty() && p[0] == '/')
-        throw CvsError("protocol error: the server named a folder outside the repository");
+        throw ProtocolError("protocol error: the server named a folder outside the repository");
     return p.empty() ? "." : p;
 }
 
@@ -488,6 +493,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         std::string raw;
         if (sys::read_file(path, raw)) {
             std::string backup = ".#" + name + "." + e->version;
+            make_room_for_backup(dir, backup);
             sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
             host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
             saved_aside_.insert(path);
@@ -598,7 +604,7 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
 std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
     if (!is_safe_relative_path(local))
-        throw CvsError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
+        throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
                        "\"");
     return local;
 }
@@ -640,12 +646,15 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
         } else {
             repo = ".";
         }
+        // A folder that was there already is the user's: as cvs does, it gets its
+        // CVS files but is not listed in its parent.
+        bool existed = sys::stat(current).is_dir;
         sys::make_dirs(current);
         create_admin(current, root_text_, repo);
         std::string tag = read_admin_line(parent.empty() ? "." : parent, "Tag");
         if (!tag.empty() && !sys::stat(admin_path(current, "Tag")).exists)
             write_admin_file(current, "Tag", tag + "\n");
-        if (is_cvs_dir(parent.empty() ? "." : parent)) {
+        if (!existed && is_cvs_dir(parent.empty() ? "." : parent)) {
             Entry d;
             d.is_dir = true;
             d.name = parts[i];
@@ -661,17 +670,44 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
     }
 }
 
+void Client::write_out(const std::string& text) {
+    if (capture_output)
+        captured += text;
+    else
+        host_.out(text);
+}
+
+void Client::flush_updated_line() {
+    if (updated_fname_.empty())
+        return;
+    write_out(updated_text_ + updated_fname_ + "\n");
+    updated_fname_.clear();
+    updated_text_.clear();
+}
+
 void Client::write_mt(const std::string& arg) {
     size_t blank = arg.find(' ');
     std::string tag = arg.substr(0, blank);
     std::string data = blank == std::string::npos ? std::string() : arg.substr(blank + 1);
-    if (tag == "newline") {
+    // With -n no file response follows an updated group: like cvs, its line goes
+    // out when the next tagged text comes.
+    if (!in_updated_)
+        flush_updated_line();
+    if (tag == "+updated") {
+        in_updated_ = true;
+        updated_text_.clear();
+        updated_fname_.clear();
+    } else if (tag == "-updated") {
+        in_updated_ = false;
+    } else if (in_updated_) {
+        if (tag == "fname")
+            updated_fname_ = data;
+        else if (tag == "text")
+            updated_text_ += data;
+    } else if (tag == "newline") {
         std::string line = mt_line_ + "\n";
         mt_line_.clear();
-        if (capture_output)
-            captured += line;
-        else
-            host_.out(line);
+        write_out(line);
     } else if (!tag.empty() && (tag[0] == '+' || tag[0] == '-')) {
         // Structure only.
     } else {
@@ -681,13 +717,15 @@ void Client::write_mt(const std::string& arg) {
 
 void Client::apply(const Response& r) {
     const std::string& n = r.name;
+    const char* line_end = r.continues ? "" : "\n";
     if (n == "M" || n == "LOGM") {
+        flush_updated_line();
         if (capture_output)
-            captured += r.arg + "\n";
+            captured += r.arg + line_end;
         else
-            host_.out(r.arg + "\n");
+            host_.out(r.arg + line_end);
     } else if (n == "E") {
-        host_.err(r.arg + "\n");
+        host_.err(r.arg + line_end);
     } else if (n == "F") {
     } else if (n == "MT") {
         write_mt(r.arg);
@@ -698,7 +736,7 @@ void Client::apply(const Response& r) {
     } else if (n == "Mod-time") {
         int64_t t = 0;
         if (!parse_rfc822(r.arg, t))
-            throw CvsError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
+            throw ProtocolError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
         pending_mtime_ = t;
     } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
@@ -721,7 +759,7 @@ void Client::apply(const Response& r) {
         if (n == "Removed" || n == "Remove-entry" || n == "Copy-file" || n == "Notified") {
             std::string name = path_name(strip_slash(repo_path));
             if (!is_safe_name(name))
-                throw CvsError("protocol error: unsafe file name in " + n);
+                throw ProtocolError("protocol error: unsafe file name in " + n);
             std::string path = path_join(local, name);
             if (n == "Removed") {
                 if (!sys::stat(local.empty() ? "." : local).is_dir)
@@ -736,10 +774,11 @@ void Client::apply(const Response& r) {
             } else if (n == "Copy-file") {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
                 if (!is_safe_name(target))
-                    throw CvsError("protocol error: unsafe file name in Copy-file");
+                    throw ProtocolError("protocol error: unsafe file name in Copy-file");
                 std::string data;
                 if (sys::read_file(path, data)) {
                     sys::FileInfo info = sys::stat(path);
+                    make_room_for_backup(local, target);
                     sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable,
                                            info.mtime);
                     copied_aside_ = path;
@@ -786,10 +825,12 @@ void Client::apply(const Response& r) {
     }
 }
 
-// Before a server reply replaces or removes a file that holds work the server
-// has not seen as unchanged (sent as modified, or not under version control at
-// all), the file is copied aside as ".#name.revision", the way cvs keeps the
-// local edits of "update -C". A Copy-file just before has already done that.
+// Before a server reply replaces or removes a file whose text the server never
+// saw (not described at all, or described as unchanged when it was not), the file
+// is copied aside as ".#name.revision", the way cvs keeps the local edits of
+// "update -C". A file sent with its text is the server's to replace, as with cvs:
+// it answered for that text. Its removal is still kept aside, and a Copy-file just
+// before has already saved it.
 void Client::keep_local_work(const std::string& local, const std::string& name,
                              const std::string& replacement) {
     std::string path = path_join(local, name);
@@ -801,28 +842,41 @@ void Client::keep_local_work(const std::string& local, const std::string& name,
     }
     if (sent_unchanged_.count(path) || !sys::stat(path).exists)
         return;
+    auto sent = sent_modified_.find(path);
+    bool removal = replacement.empty();
+    if (sent != sent_modified_.end() && !removal)
+        return;
     std::string old;
     if (!sys::read_file(path, old) || old == replacement)
         return;
-    auto sent = sent_modified_.find(path);
-    std::string suffix = sent != sent_modified_.end() ? sent->second : "local";
-    std::string backup = ".#" + name + "." + suffix;
+    std::string backup = ".#" + name + "." + (sent != sent_modified_.end() ? sent->second : "local");
+    make_room_for_backup(local, backup);
     sys::FileInfo info = sys::stat(path);
     sys::write_file_atomic(path_join(local, backup), old, true, info.executable, info.mtime);
     host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
+}
+
+void Client::make_room_for_backup(const std::string& dir, const std::string& backup) {
+    std::string path = path_join(dir, backup);
+    if (!sys::stat(path).exists)
+        return;
+    std::string earlier = path + "-1";
+    for (int n = 2; sys::stat(earlier).exists; ++n)
+        earlier = path + "-" + std::to_string(n);
+    sys::rename_file(path, earlier);
 }
 
 // The pathname and entry line that open a file response: the name must be a safe
 // plain name and the entry must describe that file.
 Entry Client::checked_file_entry(const Response& r, size_t min_lines) {
     if (r.lines.size() < min_lines)
-        throw CvsError("protocol error: short " + r.name + " response");
+        throw ProtocolError("protocol error: short " + r.name + " response");
     std::string name = path_name(strip_slash(r.lines[0]));
     if (!is_safe_name(name))
-        throw CvsError("protocol error: unsafe file name in " + r.name);
+        throw ProtocolError("protocol error: unsafe file name in " + r.name);
     auto entry = parse_entry(r.lines[1]);
     if (!entry || entry->is_dir || entry->name != name)
-        throw CvsError("protocol error: invalid entry line in " + r.name + " response");
+        throw ProtocolError("protocol error: invalid entry line in " + r.name + " response");
     return *entry;
 }
 
@@ -840,6 +894,18 @@ void Client::apply_file_update(const Response& r) {
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
+    if (r.name == "Created" && sys::stat(path).exists) {
+        // The server knows of no file here, so the one that is here is the user's
+        // own: it stays as it is, and the command fails as cvs makes it fail.
+        std::string shown = r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
+        host_.err("cvs " + command_ + ": move away `" + shown + "'; it is in the way\n");
+        if (!updated_fname_.empty())
+            write_out("C " + updated_fname_ + "\n");
+        updated_fname_.clear();
+        updated_text_.clear();
+        failed_ = true;
+        return;
+    }
 
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
@@ -862,6 +928,7 @@ void Client::apply_file_update(const Response& r) {
     }
     note_stamp(written);
     entries(local).set(e);
+    flush_updated_line();
 }
 
 void Client::apply_checked_in(const Response& r, bool new_entry) {

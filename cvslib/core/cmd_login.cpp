@@ -36,7 +36,7 @@ int cmd_login(Run& run, const Args& args, bool login) {
         run.out("Logging out of " + canonical + "\n");
         pass.erase(canonical, portless.display());
     }
-    sys::write_file_atomic(file, pass.text(), true, false, -1);
+    sys::write_private_file(file, pass.text());
     return 0;
 }
 

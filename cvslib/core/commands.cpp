@@ -185,6 +185,9 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
     } catch (const Aborted&) {
         host.err("cvs [" + command + " aborted]: operation aborted by the user\n");
         return 1;
+    } catch (const ProtocolError& e) {
+        host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
+        return kExitTrouble;
     } catch (const CvsError& e) {
         host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
         return 1;

@@ -16,6 +16,9 @@ struct Response {
     std::vector<std::string> lines; // the extra lines that this response carries
     bool has_file = false;
     std::string data; // the file transmission, when has_file
+    // A text line (M, LOGM, E) longer than one protocol line may be: arg is one
+    // piece of it and the line goes on in the next response of the same name.
+    bool continues = false;
 };
 
 struct ParseLimits {

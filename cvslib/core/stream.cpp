@@ -26,31 +26,84 @@ void ResponseReader::fill(size_t need) {
         start_ = 0;
     }
     size_t want = need > buffer_.size() - start_ ? need - (buffer_.size() - start_) : 1;
-    size_t chunk = want < (1u << 16) ? (1u << 16) : want;
-    size_t old = buffer_.size();
-    buffer_.resize(old + chunk);
     size_t got = 0;
-    try {
-        got = stream_->read(&buffer_[old], chunk);
-    } catch (...) {
-        buffer_.resize(old);
-        throw;
+    if (want <= kChunk) {
+        // Through a fixed buffer: a server that trickles its bytes costs a copy of
+        // what arrived, not the clearing of a whole chunk of the buffer per read.
+        char chunk[kChunk];
+        got = stream_->read(chunk, kChunk);
+        buffer_.append(chunk, got);
+    } else {
+        size_t old = buffer_.size();
+        buffer_.resize(old + want);
+        try {
+            got = stream_->read(&buffer_[old], want);
+        } catch (...) {
+            buffer_.resize(old);
+            throw;
+        }
+        buffer_.resize(old + got);
     }
-    buffer_.resize(old + got);
     if (got == 0)
-        throw CvsError("end of file from server (the connection closed in the middle of a response)");
+        throw ProtocolError("end of file from server (the connection closed in the middle of a response)");
+}
+
+bool ResponseReader::starts_long_text_line() {
+    const char* base = buffer_.data() + start_;
+    size_t avail = buffer_.size() - start_;
+    if (avail <= limits_.max_line || std::memchr(base, '\n', limits_.max_line + 1))
+        return false;
+    for (const char* name : {"M ", "LOGM ", "E "}) {
+        size_t n = std::strlen(name);
+        if (std::memcmp(base, name, n) == 0) {
+            long_text_.assign(name, n - 1);
+            start_ += n;
+            return true;
+        }
+    }
+    return false;
+}
+
+Response ResponseReader::next_text_piece() {
+    size_t scanned = 0; // bytes already known to hold no line feed
+    for (;;) {
+        const char* base = buffer_.data() + start_;
+        size_t avail = buffer_.size() - start_;
+        Response r;
+        r.name = long_text_;
+        if (const void* lf = std::memchr(base + scanned, '\n', avail - scanned)) {
+            size_t len = static_cast<const char*>(lf) - base;
+            r.arg.assign(base, len);
+            start_ += len + 1;
+            long_text_.clear();
+            return r;
+        }
+        if (avail >= limits_.max_line) {
+            r.arg.assign(base, avail);
+            r.continues = true;
+            start_ += avail;
+            return r;
+        }
+        scanned = avail; // counted from start_, which fill() keeps pointing at the same byte
+        fill(avail + 1);
+    }
 }
 
 Response ResponseReader::next() {
     for (;;) {
+        if (!long_text_.empty())
+            return next_text_piece();
         Response r;
         ParseResult p = parse_response(buffer_.data() + start_, buffer_.size() - start_, r, limits_);
         if (p.status == ParseStatus::Complete) {
             start_ += p.consumed;
             return r;
         }
-        if (p.status == ParseStatus::Malformed)
-            throw CvsError("protocol error: " + p.error);
+        if (p.status == ParseStatus::Malformed) {
+            if (starts_long_text_line())
+                continue;
+            throw ProtocolError("protocol error: " + p.error);
+        }
         if (!p.line_open) {
             while (buffer_.size() - start_ < p.need)
                 fill(p.need);
@@ -83,7 +136,7 @@ std::string ResponseReader::next_line(size_t max_line) {
             return line;
         }
         if (avail > max_line)
-            throw CvsError("protocol error: line too long");
+            throw ProtocolError("protocol error: line too long");
         fill(avail + 1);
     }
 }

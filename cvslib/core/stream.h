@@ -52,8 +52,15 @@ public:
     std::string take_buffered();
 
 private:
+    static constexpr size_t kChunk = 1 << 16;
     void fill(size_t need);
+    // A text response whose line has outgrown max_line is handed on in pieces
+    // instead of being refused: a diff or log of a file with a very long line is
+    // ordinary output. True when the buffer starts such a line.
+    bool starts_long_text_line();
+    Response next_text_piece();
     Stream* stream_;
+    std::string long_text_; // the name of the text response being streamed, if any
     std::string buffer_;
     size_t start_ = 0;
     ParseLimits limits_;

@@ -33,6 +33,11 @@ bool read_file(const std::string& path, std::string& out);
 // cost twice a create on Windows). mtime < 0 leaves the time of writing.
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime);
+// The same for a file holding secrets (the password file): always through a
+// temporary name, readable and writable by this user alone, whatever the umask,
+// the folder or the file it replaces allowed (POSIX mode 0600; on Windows an
+// access list that names only the user and inherits nothing).
+void write_private_file(const std::string& path, const std::string& data);
 void make_dirs(const std::string& path);
 bool remove_file(const std::string& path);
 bool remove_dir(const std::string& path);                         // an empty folder
@@ -63,9 +68,10 @@ bool name_allowed(const std::string& name);
 bool native_crlf();
 
 // Gives up (throwing Aborted) soon after cancelled() turns true, so an abort does
-// not wait for the system's connect timeout on a host that never answers.
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
-                                    const std::function<bool()>& cancelled);
+// not wait for the system's connect timeout on a host that never answers, and
+// fails once timeout_seconds have passed without an answer.
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
+                                    int timeout_seconds);
 // argv[0] is the program; it is searched on the PATH when it has no folder.
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
 

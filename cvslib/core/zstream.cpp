@@ -46,7 +46,7 @@ public:
             if (rc == Z_STREAM_END)
                 ended_ = true;
             else if (rc != Z_OK && rc != Z_BUF_ERROR)
-                throw CvsError("protocol error: corrupt compressed data from server");
+                throw ProtocolError("protocol error: corrupt compressed data from server");
             if (produced > 0)
                 return produced;
             if (ended_)

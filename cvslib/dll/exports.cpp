@@ -68,20 +68,13 @@ public:
     }
 
 private:
-    // The hook takes NUL-terminated text, so a chunk holding NUL bytes goes in pieces.
+    // The text is NUL-terminated for hosts that read it as a C string, and `length` counts
+    // every byte: a file printed by "update -p" may hold NUL bytes, and they must reach a
+    // host that reads by length unchanged.
     void send(dllglue_console_hook hook, const std::string& text) {
         if (!hook || text.empty())
             return;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t nul = text.find('\0', start);
-            size_t end = nul == std::string::npos ? text.size() : nul;
-            if (end > start) {
-                std::string piece = text.substr(start, end - start);
-                hook(piece.c_str(), static_cast<int>(piece.size()), user_data_);
-            }
-            start = end + 1;
-        }
+        hook(text.c_str(), static_cast<int>(text.size()), user_data_);
     }
 
     void* user_data_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -29,54 +30,86 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
+// Writing to a pipe whose reader is gone raises SIGPIPE, whose default action
+// ends the whole process: the host's, for a library. The signal is blocked on
+// this thread for the write, and one that our own write raised is taken back, so
+// the dropped connection comes back as EPIPE and is reported like any other.
+ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
+    sigset_t pipe_only, previous, pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    ::pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+    ssize_t put = ::write(fd, data, size);
+    int saved = errno;
+    if (put < 0 && saved == EPIPE && !was_pending) {
+        timespec zero{0, 0};
+        while (::sigtimedwait(&pipe_only, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = saved;
+    return put;
+}
+
 // Reads and writes on descriptors, waking every 200 ms so an interrupt (which
-// sets the flag from another thread) ends a blocked call.
+// sets the flag from another thread) ends a blocked call, and counting the
+// wakings without progress against the idle limit, in both directions: a server
+// that stops reading hangs a large commit as surely as one that stops answering.
 class FdStream : public Stream {
 public:
     FdStream(int in, int out, pid_t child) : in_(in), out_(out), child_(child) {}
     ~FdStream() override { close(); }
 
     size_t read(char* buffer, size_t size) override {
+        int idle_ticks = 0;
         for (;;) {
             if (interrupted_)
                 throw Aborted();
             pollfd p{in_, POLLIN, 0};
             int rc = ::poll(&p, 1, 200);
             if (rc < 0 && errno != EINTR)
-                throw CvsError("read failed: " + errno_text());
-            if (rc == 0 && ++idle_ticks_ > idle_limit_ticks_)
-                throw CvsError("the server did not answer in time");
+                fail("read failed: " + errno_text());
+            if (rc == 0 && ++idle_ticks > idle_limit_ticks_)
+                fail("the server did not answer in time");
             if (rc <= 0)
                 continue;
-            idle_ticks_ = 0;
             ssize_t got = ::read(in_, buffer, size);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
-                throw CvsError("read failed: " + errno_text());
+                fail("read failed: " + errno_text());
             }
             return static_cast<size_t>(got);
         }
     }
 
     void write(const char* data, size_t size) override {
+        int idle_ticks = 0;
         while (size > 0) {
             if (interrupted_)
                 throw Aborted();
             pollfd p{out_, POLLOUT, 0};
             int rc = ::poll(&p, 1, 200);
             if (rc < 0 && errno != EINTR)
-                throw CvsError("write failed: " + errno_text());
+                fail("write failed: " + errno_text());
+            if (rc == 0 && ++idle_ticks > idle_limit_ticks_)
+                fail("the server did not read what was sent in time");
             if (rc <= 0)
                 continue;
-            ssize_t put = ::send(out_, data, size, MSG_NOSIGNAL);
+            ssize_t put = ::send(out_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (put < 0 && errno == ENOTSOCK)
-                put = ::write(out_, data, size);
+                put = write_without_sigpipe(out_, data, size);
             if (put < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
-                throw CvsError("write failed: " + errno_text());
+                if (errno == EPIPE || errno == ECONNRESET)
+                    fail("the server closed the connection (" + errno_text() + ")");
+                fail("write failed: " + errno_text());
             }
+            idle_ticks = 0;
             data += put;
             size -= static_cast<size_t>(put);
         }
@@ -88,24 +121,59 @@ public:
         if (out_ >= 0 && out_ != in_)
             ::close(out_);
         in_ = out_ = -1;
-        if (child_ > 0) {
-            int status = 0;
-            if (interrupted_)
-                ::kill(child_, SIGTERM);
-            ::waitpid(child_, &status, 0);
-            child_ = -1;
-        }
+        if (child_ > 0)
+            reap_child();
     }
 
     void interrupt() override { interrupted_ = true; }
     void set_idle_timeout(int seconds) override { idle_limit_ticks_ = seconds * 5; }
 
 private:
-    int idle_ticks_ = 0;
+    [[noreturn]] void fail(const std::string& why) {
+        broken_ = true;
+        throw ProtocolError(why);
+    }
+
+    bool child_ended() {
+        int status = 0;
+        pid_t r = ::waitpid(child_, &status, WNOHANG);
+        return r == child_ || (r < 0 && errno != EINTR);
+    }
+
+    // A server exits once its input ends; a remote shell that does not is waited
+    // for no longer than a silent server would be, and not at all after an abort
+    // or a broken connection: then it is ended, so the caller gets its error.
+    void reap_child() {
+        int waited_ms = 0, nap = 1;
+        while (!child_ended()) {
+            if (interrupted_ || broken_ || waited_ms > idle_limit_ticks_ * 200) {
+                end_child();
+                break;
+            }
+            ::usleep(static_cast<useconds_t>(nap) * 1000);
+            waited_ms += nap;
+            if (nap < 50)
+                nap *= 2;
+        }
+        child_ = -1;
+    }
+
+    void end_child() {
+        ::kill(child_, SIGTERM);
+        for (int i = 0; i < 40; ++i) {
+            if (child_ended())
+                return;
+            ::usleep(25000);
+        }
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+
     int idle_limit_ticks_ = 300 * 5;
     int in_, out_;
     pid_t child_;
     std::atomic<bool> interrupted_{false};
+    bool broken_ = false;
 };
 
 } // namespace
@@ -206,6 +274,37 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
     }
 }
 
+void write_private_file(const std::string& path, const std::string& data) {
+    std::string temp = path_join(path_dir(path), ".#cvstmp." + std::to_string(::getpid()) + "." + path_name(path));
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw CvsError("cannot write " + path + ": " + errno_text());
+    size_t done = 0;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    while (ok && done < data.size()) {
+        ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        ok = put >= 0;
+        if (ok)
+            done += static_cast<size_t>(put);
+    }
+    std::string why = ok ? std::string() : errno_text();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = errno_text();
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = errno_text();
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw CvsError("cannot write " + path + ": " + why);
+    }
+}
+
 void make_dirs(const std::string& path) {
     if (path.empty() || path == "." || stat(path).is_dir)
         return;
@@ -299,7 +398,7 @@ namespace {
 
 // Connects without blocking, looking at cancelled() every 200 ms.
 bool connect_cancellable(int fd, const sockaddr* addr, socklen_t len, const std::function<bool()>& cancelled,
-                         std::string& why) {
+                         int timeout_seconds, std::string& why) {
     int flags = ::fcntl(fd, F_GETFL, 0);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     if (::connect(fd, addr, len) != 0) {
@@ -307,9 +406,13 @@ bool connect_cancellable(int fd, const sockaddr* addr, socklen_t len, const std:
             why = errno_text();
             return false;
         }
-        for (;;) {
+        for (int ticks = 0;; ++ticks) {
             if (cancelled())
                 throw Aborted();
+            if (ticks > timeout_seconds * 5) {
+                why = "no answer in time";
+                return false;
+            }
             pollfd p{fd, POLLOUT, 0};
             int rc = ::poll(&p, 1, 200);
             if (rc < 0 && errno != EINTR) {
@@ -333,8 +436,8 @@ bool connect_cancellable(int fd, const sockaddr* addr, socklen_t len, const std:
 
 } // namespace
 
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
-                                    const std::function<bool()>& cancelled) {
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
+                                    int timeout_seconds) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -349,7 +452,7 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
             continue;
         bool ok = false;
         try {
-            ok = connect_cancellable(fd, a->ai_addr, a->ai_addrlen, cancelled, why);
+            ok = connect_cancellable(fd, a->ai_addr, a->ai_addrlen, cancelled, timeout_seconds, why);
         } catch (...) {
             ::close(fd);
             ::freeaddrinfo(list);
@@ -410,6 +513,9 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
         ::waitpid(pid, nullptr, 0);
         throw CvsError("cannot start " + argv[0] + ": " + std::strerror(child_errno));
     }
+    // Our end never blocks in write(): a pipe write larger than the pipe's room
+    // would otherwise wait, past every time limit, for a server that stopped reading.
+    ::fcntl(to_child[1], F_SETFL, ::fcntl(to_child[1], F_GETFL, 0) | O_NONBLOCK);
     return std::make_unique<FdStream>(from_child[0], to_child[1], pid);
 }
 

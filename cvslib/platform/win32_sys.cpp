@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "../core/base.h"
 #include "../core/sys.h"
@@ -84,10 +85,10 @@ public:
             if (interrupted_)
                 throw Aborted();
             if (e != WSAEWOULDBLOCK)
-                throw CvsError("read failed: " + system_message(static_cast<DWORD>(e)));
+                throw ProtocolError("read failed: " + system_message(static_cast<DWORD>(e)));
             if (!wait(false)) {
                 if (++idle > idle_limit_)
-                    throw CvsError("the server did not answer in time");
+                    throw ProtocolError("the server did not answer in time");
             } else {
                 idle = 0;
             }
@@ -95,6 +96,7 @@ public:
     }
 
     void write(const char* data, size_t size) override {
+        int idle = 0;
         while (size > 0) {
             if (interrupted_)
                 throw Aborted();
@@ -105,10 +107,12 @@ public:
                 if (interrupted_)
                     throw Aborted();
                 if (e != WSAEWOULDBLOCK)
-                    throw CvsError("write failed: " + system_message(static_cast<DWORD>(e)));
-                wait(true);
+                    throw ProtocolError("write failed: " + system_message(static_cast<DWORD>(e)));
+                if (!wait(true) && ++idle > idle_limit_)
+                    throw ProtocolError("the server did not read what was sent in time");
                 continue;
             }
+            idle = 0;
             data += put;
             size -= static_cast<size_t>(put);
         }
@@ -138,7 +142,7 @@ private:
         timeval tv{0, 200000};
         int rc = for_write ? select(0, nullptr, &set, nullptr, &tv) : select(0, &set, nullptr, nullptr, &tv);
         if (rc == SOCKET_ERROR)
-            throw CvsError("connection failed: " + system_message(static_cast<DWORD>(WSAGetLastError())));
+            throw ProtocolError("connection failed: " + system_message(static_cast<DWORD>(WSAGetLastError())));
         return rc > 0;
     }
 
@@ -147,10 +151,18 @@ private:
     int idle_limit_ = 300 * 5;
 };
 
+// Reads poll the anonymous pipe from the child; writes go to a named pipe opened
+// for overlapped I/O (see make_input_pipe), waited on in 200 ms steps, so an
+// abort or the idle limit ends a write to a server that stopped reading.
 class PipeStream : public Stream {
 public:
-    PipeStream(HANDLE in, HANDLE out, HANDLE process) : in_(in), out_(out), process_(process) {}
-    ~PipeStream() override { close(); }
+    PipeStream(HANDLE in, HANDLE out, HANDLE process)
+        : in_(in), out_(out), process_(process), write_done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    ~PipeStream() override {
+        close();
+        if (write_done_)
+            CloseHandle(write_done_);
+    }
 
     size_t read(char* buffer, size_t size) override {
         DWORD waited_ms = 0, nap = 1;
@@ -162,11 +174,11 @@ public:
                 DWORD e = GetLastError();
                 if (e == ERROR_BROKEN_PIPE)
                     return 0;
-                throw CvsError("read failed: " + system_message(e));
+                fail("read failed: " + system_message(e));
             }
             if (avail == 0) {
                 if (waited_ms > static_cast<DWORD>(idle_limit_) * 1000)
-                    throw CvsError("the server did not answer in time");
+                    fail("the server did not answer in time");
                 Sleep(nap);
                 waited_ms += nap;
                 if (nap < 20)
@@ -179,7 +191,7 @@ public:
                 DWORD e = GetLastError();
                 if (e == ERROR_BROKEN_PIPE)
                     return 0;
-                throw CvsError("read failed: " + system_message(e));
+                fail("read failed: " + system_message(e));
             }
             return got;
         }
@@ -189,10 +201,14 @@ public:
         while (size > 0) {
             if (interrupted_)
                 throw Aborted();
-            DWORD want = size > (1u << 20) ? (1u << 20) : static_cast<DWORD>(size);
+            // Pieces of the pipe's size, so the idle limit measures progress.
+            DWORD want = size > (1u << 16) ? (1u << 16) : static_cast<DWORD>(size);
+            OVERLAPPED ov{};
+            ov.hEvent = write_done_;
             DWORD put = 0;
-            if (!WriteFile(out_, data, want, &put, nullptr))
-                throw CvsError("write failed: " + last_error());
+            if (!WriteFile(out_, data, want, nullptr, &ov) && GetLastError() != ERROR_IO_PENDING)
+                write_failed(GetLastError());
+            put = finish_write(ov);
             data += put;
             size -= put;
         }
@@ -206,7 +222,12 @@ public:
             CloseHandle(in_);
         in_ = nullptr;
         if (process_) {
-            if (interrupted_ || WaitForSingleObject(process_, 5000) == WAIT_TIMEOUT)
+            // A server exits once its input ends; one that does not is ended after
+            // a short wait, at once after an abort or a broken connection.
+            for (int waited = 0; waited < 5000 && !interrupted_ && !broken_; waited += 50)
+                if (WaitForSingleObject(process_, 50) != WAIT_TIMEOUT)
+                    break;
+            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT)
                 TerminateProcess(process_, 1);
             WaitForSingleObject(process_, 5000);
             CloseHandle(process_);
@@ -218,10 +239,65 @@ public:
     void set_idle_timeout(int seconds) override { idle_limit_ = seconds; }
 
 private:
+    [[noreturn]] void fail(const std::string& why) {
+        broken_ = true;
+        throw ProtocolError(why);
+    }
+
+    [[noreturn]] void write_failed(DWORD e) {
+        if (e == ERROR_NO_DATA || e == ERROR_BROKEN_PIPE || e == ERROR_PIPE_NOT_CONNECTED)
+            fail("the server closed the connection (" + system_message(e) + ")");
+        fail("write failed: " + system_message(e));
+    }
+
+    DWORD finish_write(OVERLAPPED& ov) {
+        for (int ticks = 0;; ++ticks) {
+            DWORD put = 0;
+            if (WaitForSingleObject(ov.hEvent, 200) == WAIT_OBJECT_0) {
+                if (!GetOverlappedResult(out_, &ov, &put, FALSE))
+                    write_failed(GetLastError());
+                return put;
+            }
+            if (interrupted_ || ticks >= idle_limit_ * 5) {
+                // The buffer must not be left to a write still in flight.
+                CancelIo(out_);
+                GetOverlappedResult(out_, &ov, &put, TRUE);
+                if (interrupted_)
+                    throw Aborted();
+                fail("the server did not read what was sent in time");
+            }
+        }
+    }
+
     HANDLE in_, out_, process_;
+    HANDLE write_done_;
     std::atomic<bool> interrupted_{false};
+    bool broken_ = false;
     int idle_limit_ = 300;
 };
+
+// The child's standard input. Its reading end is an ordinary inheritable handle;
+// ours is the server end of a named pipe opened for overlapped I/O, because a
+// write to an anonymous pipe blocks until the child reads and nothing (no abort,
+// no time limit) can end it. One instance only, so nobody else can connect.
+bool make_input_pipe(HANDLE& child_read, HANDLE& our_write) {
+    static std::atomic<unsigned> serial{0};
+    std::string name = "\\\\.\\pipe\\pendra-cvs-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount()) + "-" + std::to_string(serial++);
+    our_write = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16, 0, nullptr);
+    if (our_write == INVALID_HANDLE_VALUE)
+        return false;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    child_read = CreateFileA(name.c_str(), GENERIC_READ, 0, &inherit, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (child_read == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        CloseHandle(our_write);
+        SetLastError(e);
+        return false;
+    }
+    return true;
+}
 
 // Quotes one argument by the rules of the C runtime's command-line parser.
 std::string quote_arg(const std::string& arg) {
@@ -355,6 +431,76 @@ void write_file_atomic(const std::string& path, const std::string& data, bool wr
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+namespace {
+
+// A security descriptor whose access list grants this process's user alone full
+// access and is protected from the folder's inherited entries.
+class PrivateSecurity {
+public:
+    PrivateSecurity() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        bool have_user = size && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        CloseHandle(token);
+        if (!have_user)
+            return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        ACL* acl = reinterpret_cast<ACL*>(acl_.data());
+        ok_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+              InitializeSecurityDescriptor(&sd_, SECURITY_DESCRIPTOR_REVISION) &&
+              SetSecurityDescriptorDacl(&sd_, TRUE, acl, FALSE) &&
+              SetSecurityDescriptorControl(&sd_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    }
+    // Null when the user could not be found: the caller must not write then.
+    SECURITY_ATTRIBUTES* attributes() {
+        if (!ok_)
+            return nullptr;
+        sa_ = SECURITY_ATTRIBUTES{sizeof sa_, &sd_, FALSE};
+        return &sa_;
+    }
+
+private:
+    std::vector<char> user_, acl_;
+    SECURITY_DESCRIPTOR sd_{};
+    SECURITY_ATTRIBUTES sa_{};
+    bool ok_ = false;
+};
+
+} // namespace
+
+void write_private_file(const std::string& path, const std::string& data) {
+    PrivateSecurity security;
+    if (!security.attributes())
+        throw CvsError("cannot write " + path + ": the current user's identity is unknown");
+    std::string temp =
+        path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
+                                      std::to_string(GetCurrentThreadId()) + "." + path_name(path));
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw CvsError("cannot write " + path + ": " + last_error());
+    DWORD put = 0;
+    bool ok = data.empty() || (WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) &&
+                               put == data.size());
+    std::string why = ok ? std::string() : last_error();
+    CloseHandle(h);
+    clear_readonly(path);
+    if (ok && !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        ok = false;
+        why = last_error();
+    }
+    if (!ok) {
+        DeleteFileA(temp.c_str());
+        throw CvsError("cannot write " + path + ": " + why);
+    }
+}
+
 void make_dirs(const std::string& path) {
     if (path.empty() || path == "." || stat(path).is_dir)
         return;
@@ -464,7 +610,7 @@ namespace {
 
 // Connects without blocking, looking at cancelled() every 200 ms.
 bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::function<bool()>& cancelled,
-                         std::string& why) {
+                         int timeout_seconds, std::string& why) {
     u_long nonblocking = 1;
     ioctlsocket(s, FIONBIO, &nonblocking);
     if (connect(s, addr, len) != 0) {
@@ -473,9 +619,13 @@ bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::fun
             why = system_message(static_cast<DWORD>(e));
             return false;
         }
-        for (;;) {
+        for (int ticks = 0;; ++ticks) {
             if (cancelled())
                 throw Aborted();
+            if (ticks > timeout_seconds * 5) {
+                why = "no answer in time";
+                return false;
+            }
             fd_set writable, failed;
             FD_ZERO(&writable);
             FD_ZERO(&failed);
@@ -504,8 +654,8 @@ bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::fun
 
 } // namespace
 
-std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
-                                    const std::function<bool()>& cancelled) {
+std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
+                                    int timeout_seconds) {
     start_winsock();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -521,7 +671,7 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
             continue;
         bool ok = false;
         try {
-            ok = connect_cancellable(s, a->ai_addr, static_cast<int>(a->ai_addrlen), cancelled, why);
+            ok = connect_cancellable(s, a->ai_addr, static_cast<int>(a->ai_addrlen), cancelled, timeout_seconds, why);
         } catch (...) {
             closesocket(s);
             freeaddrinfo(list);
@@ -542,14 +692,13 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port,
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE child_in_read, child_in_write, child_out_read, child_out_write;
-    if (!CreatePipe(&child_in_read, &child_in_write, &sa, 1 << 16))
+    if (!make_input_pipe(child_in_read, child_in_write))
         throw CvsError("cannot make a pipe: " + last_error());
     if (!CreatePipe(&child_out_read, &child_out_write, &sa, 1 << 16)) {
         CloseHandle(child_in_read);
         CloseHandle(child_in_write);
         throw CvsError("cannot make a pipe: " + last_error());
     }
-    SetHandleInformation(child_in_write, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(child_out_read, HANDLE_FLAG_INHERIT, 0);
     std::string line;
     for (const std::string& a : argv) {

@@ -253,12 +253,15 @@ SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, L
     TraceTitle("SccQueryInfo\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
-    for (LONG i = 0; lpFileNames && i < nFiles; ++i)
+    // The IDE asks for thousands of files on every refresh: no status texts are
+    // built for a trace that is off.
+    bool tracing = !GetTraceFile().empty();
+    for (LONG i = 0; tracing && lpFileNames && i < nFiles; ++i)
         WriteTrace("file_names      '%s' (%s)\n", Text(lpFileNames[i]),
                    GetStatusNames(lpStatus ? lpStatus[i] : 0).c_str());
     SCCRTN result = impl::QueryInfo(pContext, nFiles, lpFileNames, lpStatus);
     WriteTrace("OUTPUT:\n");
-    for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
+    for (LONG i = 0; tracing && lpFileNames && i < nFiles; ++i) {
         LONG status = lpStatus ? lpStatus[i] : 0;
         WriteTrace("file_names      '%s' (%08lx:%s)\n", Text(lpFileNames[i]),
                    static_cast<unsigned long>(status), GetStatusNames(status).c_str());

@@ -3,10 +3,16 @@
 //   CCVSContextCallBack  what the context asks of the controller working on it
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 class CCVSConnectCallBack {
 public:
     // A chunk of console text of the running command; channel 0 = stdout, 1 = stderr.
-    virtual void OnConsoleText(const char* text, int channel) = 0;
+    // `length` bytes, which may include NUL bytes (a binary file printed by "update -p").
+    virtual void OnConsoleText(const char* text, std::size_t length, int channel) = 0;
+    // A NUL-terminated chunk.
+    void OnConsoleText(const char* text, int channel) { OnConsoleText(text, std::strlen(text), channel); }
     virtual void OnPasswordRequest() = 0;
     virtual void OnYesNoRequest() = 0;
 

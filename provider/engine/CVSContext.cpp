@@ -1,6 +1,7 @@
 #include "engine/CVSContext.h"
 
 #include "engine/CVSGlue.h"
+#include "engine/CvsHome.h"
 #include "engine/RunText.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgStatus.h"
@@ -147,7 +148,8 @@ void CCVSContext::AddGlobalOptions(CCVSArgs& args) {
 }
 
 bool CCVSContext::Execute(CCVSArgs& args) {
-    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment);
+    // While the library waits for a silent server, a click on Cancel must still abort it.
+    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
     EndRunTexts();
     return ok;
 }
@@ -181,6 +183,7 @@ bool CCVSContext::Run(CCVSArgs& args) {
     else
         m_environment.Remove("CVSUSEUNIXLF");
     m_environment.Set("CVSROOT", m_cvsRoot);
+    m_environment.Set("HOME", GetCvsHomeFolder());
 
     std::vector<const char*> argv(args.GetArgv(), args.GetArgv() + args.GetArgc());
     const std::string echo = FormatCommandEcho(argv);
@@ -216,6 +219,19 @@ bool CCVSContext::Run(CCVSArgs& args) {
     return ok;
 }
 
+bool CCVSContext::EnterFolder(const std::string& folder) {
+    // A command meant for one folder must never run in whatever folder happens to be current:
+    // "remove -f main.c" would delete another project's main.c.
+    DWORD code = ERROR_PATH_NOT_FOUND;
+    if (!folder.empty() && folder.size() < MAX_PATH) {
+        if (SetCurrentDirectoryA(folder.c_str()))
+            return true;
+        code = GetLastError();
+    }
+    m_errors = "Cannot enter the folder \"" + folder + "\": " + TrimText(SystemMessage(code)) + "\n";
+    return false;
+}
+
 bool CCVSContext::RunIn(const std::string& path, CCVSArgs& args) {
     m_errors.clear();
     m_output.clear();
@@ -225,10 +241,10 @@ bool CCVSContext::RunIn(const std::string& path, CCVSArgs& args) {
         size_t slash = path.find_last_of("\\/");
         folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     }
-    SetCurrentDirectoryA(folder.c_str());
+    if (!EnterFolder(folder))
+        return false;
     std::string line = "Current Directory: " + folder + "\n";
     SendText(line.c_str(), SCC_MSG_INFO);
-    m_environment.Set("HOME", folder);
     bool ok = Run(args);
     SetCurrentDirectoryA(folder.c_str());
     return ok;
@@ -248,15 +264,21 @@ std::string CCVSContext::GetErrorText() const {
     return ExtractErrorText(m_output, m_errors);
 }
 
-void CCVSContext::OnConsoleText(const char* text, int channel) {
-    (channel == 1 ? m_errors : m_output) += text;
-    m_lineBuffer += text;
-    if (*text && !std::strchr(text, '\n'))
+void CCVSContext::OnConsoleText(const char* text, std::size_t length, int channel) {
+    // Every byte goes into the captured text (a binary file printed by "update -p" keeps
+    // its NUL bytes); the IDE's lines are texts and end at a NUL anyway.
+    (channel == 1 ? m_errors : m_output).append(text, length);
+    m_lineBuffer.append(text, length);
+    if (length > 0 && std::memchr(text, '\n', length) == nullptr)
         return;
     if (!m_quiet)
         SendText(m_lineBuffer.c_str(), SCC_MSG_INFO);
     m_lineBuffer.clear();
-    // The command runs on the status window's thread: let a click on Cancel through now.
+    ProcessStatusInput();
+}
+
+void CCVSContext::ProcessStatusInput() {
+    // This thread is busy with a command: let a click on Cancel through now.
     if (m_status && IsWindow(m_status->m_hWnd))
         m_status->ProcessPendingInput();
 }

@@ -30,7 +30,8 @@ public:
 
     // Runs one command; global options are inserted at the front of `args`.
     bool Run(CCVSArgs& args);
-    // Runs in `path` (a folder, or the folder of a file), with HOME set to it.
+    // Runs in `path` (a folder, or the folder of a file); fails without running when that
+    // folder cannot be entered. HOME is the provider's per-user folder (GetCvsHomeFolder).
     bool RunIn(const std::string& path, CCVSArgs& args);
     // Appends the file names of `files` and runs in the folder of the first one.
     bool RunOnFiles(CCVSArgs& args, const std::vector<std::string>& files);
@@ -81,7 +82,8 @@ public:
     const std::string& GetCvsRoot() const { return m_cvsRoot; }
 
     // CCVSConnectCallBack: called by the library's hooks on the thread running the command.
-    void OnConsoleText(const char* text, int channel) override;
+    void OnConsoleText(const char* text, std::size_t length, int channel) override;
+    using CCVSConnectCallBack::OnConsoleText;
     void OnPasswordRequest() override;
     void OnYesNoRequest() override;
 
@@ -90,7 +92,11 @@ private:
     void AddGlobalOptions(CCVSArgs& args);
     bool Execute(CCVSArgs& args);
     bool WantsLogin(bool ok) const;
+    // Makes `folder` current; false, with the reason as the error text, when it cannot be.
+    bool EnterFolder(const std::string& folder);
     void EndRunTexts();
+    // Runs the status window's waiting input (Cancel) while this thread waits for a command.
+    void ProcessStatusInput();
 
     bool m_quiet = false;
     HWND m_ownerWindow = nullptr;

@@ -1,6 +1,6 @@
 // CVSGlue.h - CCVSGlue: one context's binding to the CVS client library cvs2ntlib.dll.
-// The library is loaded once per process, by the first command, and unloaded when a
-// context goes away.
+// The library is loaded once per process, by the first command, and unloaded when the last
+// context that used it goes away and no command runs in it any more.
 #pragma once
 
 #include "engine/CVSCallBacks.h"
@@ -9,9 +9,13 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class CCVSStringMap;
+
+// The system's text for an error code, as FormatMessage gives it (with its line end).
+std::string SystemMessage(DWORD code);
 
 class CCVSGlue {
 public:
@@ -27,8 +31,13 @@ public:
 
     // Loads the library when needed and registers the hooks; false when it cannot be loaded.
     bool Bind();
-    // Runs one command with `table` answering the environment lookups.
-    bool Execute(int argc, char** argv, CCVSStringMap* table);
+    // Runs one command with `table` answering the environment lookups. The library works on
+    // a helper thread while this thread waits for it and serves its hooks: console text,
+    // lookups and questions reach the callback target on this thread, as if the library ran
+    // here. Meanwhile `whileWaiting` is called every few milliseconds, so this thread's windows
+    // keep answering (Cancel of the status window) even while the server is silent.
+    bool Execute(int argc, char** argv, CCVSStringMap* table,
+                 const std::function<void()>& whileWaiting = std::function<void()>());
     void Abort();
 
     // The library's file: SccServerPath's folder from the registry when set, otherwise
@@ -42,10 +51,17 @@ public:
     static const char* DLLGLUE_CALL GetEnv(const char* name, void* userData);
 
 private:
+    static HMODULE AcquireLibrary(DWORD& code);
+    static void ReleaseLibrary();
     bool ResolveProgramPath(std::string& path) const;
+    struct CommandRun;
+    bool RunLibrary(const std::string& program, int argc, char** argv, const std::function<void()>& whileWaiting);
+    static DWORD WINAPI LibraryThread(void* run);
+    static int RunOnHelperThread(CommandRun& run, const std::function<void()>& whileWaiting);
     const char* AnswerLookup(const char* name);
 
     std::string m_exePath;
+    HMODULE m_library = nullptr; // this glue's use of the shared library, once bound
     CCVSConnectCallBack* m_target = nullptr;
     CCVSStringMap* m_table = nullptr;
     dllglue_abort_fn m_abort = nullptr;

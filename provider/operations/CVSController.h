@@ -5,6 +5,7 @@
 
 #include "engine/CVSCallBacks.h"
 #include "operations/ModuleListing.h"
+#include "operations/QueryRecords.h"
 
 #include <string>
 #include <vector>
@@ -63,6 +64,21 @@ public:
     bool ImportModule(const std::string& module, const std::string& folder);
     // Shows the connect dialog until the folder is a working directory or the user cancels.
     bool ConnectProject(const std::string& module, const std::string& folder, bool mayChangeRepository);
+    // Repository queries (RepositoryQueries.cpp): tags, history, watchers and editors, and
+    // the small changes the property and history windows make.
+    // Symbolic names that "log -h" reports for the files of a folder (or a file's folder).
+    bool GetTagList(const std::string& path, std::vector<std::string>& tags);
+    // The revisions of one file, newest first as cvs prints them.
+    std::vector<CCVSRevision> GetFileHistory(const std::string& path);
+    bool GetWatchers(const std::vector<std::string>& files, std::vector<CCVSWatcher>& watchers);
+    bool GetEditors(const std::vector<std::string>& files, std::vector<CCVSEditor>& editors);
+    bool AddWatch(const std::vector<std::string>& files);
+    bool RemoveWatch(const std::vector<std::string>& files);
+    // Replaces the log message of one revision ("admin -m").
+    bool SetRevisionComment(const std::string& path, const std::string& revision, const std::string& text);
+    // Fetches a revision (the one a plain update would bring when empty) into CVS\Diff beside
+    // the file, or over the working file with replaceLocal. The written path, or "invalid".
+    std::string GetRevisionFile(const std::string& path, const std::string& revision, bool replaceLocal);
 
     // The question of a yes/no prompt out of the output cvs printed before asking.
     static std::string QuestionFromOutput(const std::string& output);

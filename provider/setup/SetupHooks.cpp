@@ -6,14 +6,22 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstring>
-
 namespace {
 typedef BOOL(WINAPI* EnumProcessesFn)(DWORD*, DWORD, DWORD*);
 typedef BOOL(WINAPI* EnumProcessModulesFn)(HANDLE, HMODULE*, DWORD, DWORD*);
 typedef DWORD(WINAPI* GetModuleBaseNameFn)(HANDLE, HMODULE, LPSTR, DWORD);
 
 const char kSwitcherName[] = "hopvane.exe";
+
+// The process-status library from the system folder only: a PSAPI.DLL planted in the
+// installer's folder or the current directory must never be loaded.
+HMODULE LoadSystemPsapi() {
+    char path[MAX_PATH] = {0};
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || !PathAppendA(path, "PSAPI.DLL"))
+        return nullptr;
+    return LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 
 void EndSwitcherProcess(DWORD id, EnumProcessModulesFn enumModules, GetModuleBaseNameFn baseName) {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, id);
@@ -23,7 +31,7 @@ void EndSwitcherProcess(DWORD id, EnumProcessModulesFn enumModules, GetModuleBas
     DWORD needed = 0;
     char name[MAX_PATH] = {0};
     if (enumModules(process, &first, sizeof(first), &needed) && baseName(process, first, name, MAX_PATH) &&
-        std::strstr(name, kSwitcherName))
+        lstrcmpiA(name, kSwitcherName) == 0) // the switcher itself, not every name containing it
         TerminateProcess(process, 0);
     CloseHandle(process);
 }
@@ -38,7 +46,7 @@ extern "C" int __cdecl Commit2(void) {
 }
 
 extern "C" int __cdecl Uninstall(void) {
-    HMODULE psapi = LoadLibraryA("PSAPI.DLL");
+    HMODULE psapi = LoadSystemPsapi();
     if (!psapi)
         return 0;
     auto enumModules = reinterpret_cast<EnumProcessModulesFn>(GetProcAddress(psapi, "EnumProcessModules"));

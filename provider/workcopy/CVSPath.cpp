@@ -2,6 +2,7 @@
 #include "workcopy/CVSPath.h"
 
 #include "workcopy/AdminText.h"
+#include "workcopy/AttributeRules.h"
 #include "workcopy/FileQuery.h"
 #include "workcopy/PathText.h"
 
@@ -161,17 +162,23 @@ DWORD TempDirectory(DWORD size, char* buffer) {
     return GetTempPathA(size, buffer);
 }
 
-// Attributes that SetFileAttributesA accepts.
-const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
-                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+static_assert(workcopy::kAttributeReadOnly == FILE_ATTRIBUTE_READONLY &&
+                  workcopy::kAttributeHidden == FILE_ATTRIBUTE_HIDDEN &&
+                  workcopy::kAttributeSystem == FILE_ATTRIBUTE_SYSTEM &&
+                  workcopy::kAttributeDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+                  workcopy::kAttributeArchive == FILE_ATTRIBUTE_ARCHIVE &&
+                  workcopy::kAttributeNormal == FILE_ATTRIBUTE_NORMAL &&
+                  workcopy::kAttributeTemporary == FILE_ATTRIBUTE_TEMPORARY &&
+                  workcopy::kAttributeOffline == FILE_ATTRIBUTE_OFFLINE &&
+                  workcopy::kAttributeNotContentIndexed == FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+              "the portable attribute values are the system's");
 
-void ChangeAttributes(const std::string& text, DWORD clear, DWORD set) {
+// Sets the attributes that rule computes from the file's present ones.
+void ChangeAttributes(const std::string& text, unsigned long (*rule)(unsigned long)) {
     DWORD attributes = Attributes(text);
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return;
-    DWORD wanted = ((attributes & kSettableAttributes) & ~clear) | set;
-    SetFileAttributesA(text.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(text.c_str(), static_cast<DWORD>(rule(attributes)));
 }
 
 } // namespace
@@ -278,12 +285,12 @@ int CCVSPath::GetTextKind() const {
 }
 
 bool CCVSPath::MakeWritable() {
-    ChangeAttributes(m_text, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, 0);
+    ChangeAttributes(m_text, workcopy::AttributesForWritable);
     return true;
 }
 
 bool CCVSPath::MakeReadOnly() {
-    ChangeAttributes(m_text, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    ChangeAttributes(m_text, workcopy::AttributesForReadOnly);
     return true;
 }
 

@@ -2,4 +2,5 @@
 # orvik_workcopy, and the native test tree builds them alone under the sanitizers.
 set(WORKCOPY_PORTABLE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PathText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AdminText.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/AdminText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AttributeRules.cpp)

@@ -434,7 +434,8 @@ def bad_roots(s):
     # CVSROOT only in the process environment: the library must not read it there.
     r = s.client.run(["checkout", "CVSROOT"], s.path("wc"), s.home, hide=("CVSROOT",),
                      env={"PENDRA_IGNORED": "1"}, process_env={"CVSROOT": s.root})
-    s.check(not r.ok, "the library read CVSROOT from the process environment: %r" % r)
+    s.check(r.rc not in (0, "timeout") and "No CVSROOT specified" in r.err,
+            "the library read CVSROOT from the process environment, or failed otherwise: %r" % r)
     # CVS_CLIENT_LOG is set by the provider for every command and must not be honoured.
     logbase = s.path("clientlog")
     r = s.cvs("-d", s.root, "-q", "checkout", "CVSROOT", cwd="wc", env={"CVS_CLIENT_LOG": harness.winpath(logbase)})
@@ -510,6 +511,11 @@ def edit_and_editors(s):
     # (what a refusal prints is each client's own)
     s.cvs("edit", "-x" if s.is_library else "-c", "a.txt", compare_out=False)
     s.cvs("edit", "-x" if s.is_library else "-c", "b.txt", compare_out=False)
+    # A file that only the other user edits: refused, and nothing of an edit may
+    # be left behind (Base copy, Baserev, Notify, write permission).
+    other_cvs(s, "edit", "sub/c.txt")
+    r = s.cvs("edit", "-x" if s.is_library else "-c", "c.txt", cwd=s.module + "/sub", compare_out=False)
+    s.check(not r.ok, "an exclusive edit of a file that bob edits was not refused: %r" % r)
     s.cvs("unedit", "a.txt")
     s.cvs("editors")
 
@@ -674,6 +680,12 @@ def ls_extensions(s):
     s.check(r.ok, "ls -q failed: %r" % r)
 
 
+# == multi-command sequences: the table lives in sequences.py ===================
+
+import sequences  # noqa: E402
+sequences.register(scenario, sys.modules[__name__])
+
+
 # == driver ======================================================================
 
 WORK = None
@@ -694,6 +706,11 @@ def compare_sides(sc, ref, lib, fx):
                             % (cmd, rr.rc, lr.rc, rr.err.strip()[-300:], lr.err.strip()[-300:]))
         if rr.rc != 0 and lr.rc != 0 and rr.err.strip() and not lr.err.strip():
             problems.append("%s: fails without an error text (the reference says %r)" % (cmd, rr.err.strip()[-200:]))
+        # Where the reference is silent on standard error, so must the library be:
+        # a warning or error text there means something went differently.
+        if rr.err.strip() == "" and lr.err.strip() != "":
+            problems.append("%s: standard error differs (the reference prints nothing)\n      lib err: %r"
+                            % (cmd, lr.err.strip()[-300:]))
         if cmp_out:
             ro, lo = normalise(rr.out, ref), normalise(lr.out, lib)
             if ro != lo:
@@ -744,6 +761,8 @@ def main():
     ap.add_argument("--dll")
     ap.add_argument("--work", required=True)
     ap.add_argument("--self-check", action="store_true")
+    ap.add_argument("--with-self-check", action="store_true",
+                    help="run the self-check first; a harness that fails it fails the run")
     ap.add_argument("--only", default="")
     ap.add_argument("--verbose", action="store_true", help="print every command with its status and time")
     opts = ap.parse_args()
@@ -756,11 +775,32 @@ def main():
     passed = failed = skipped = 0
     # The server runs as an unprivileged user, who must reach the repository: a
     # build tree inside a private home folder would not do, so it lives in /tmp.
+    status = run_self_check(opts, only) if opts.with_self_check and not opts.self_check else 0
     server_dir = tempfile.mkdtemp(prefix="pendra-cvsdiff-")
     try:
-        return run_scenarios(opts, only, server_dir)
+        return run_scenarios(opts, only, server_dir) or status
     finally:
         shutil.rmtree(server_dir, ignore_errors=True)
+
+
+def run_self_check(opts, only):
+    """The reference client on both sides must pass every comparison: a harness
+    change that reports differences between equal sides fails here at once."""
+    global WORK
+    outer = WORK
+    WORK = os.path.join(outer, "self-check")
+    os.makedirs(WORK)
+    os.chmod(WORK, 0o755)
+    server_dir = tempfile.mkdtemp(prefix="pendra-cvsdiff-self-")
+    print("== harness self-check: the reference client on both sides ==")
+    try:
+        status = run_scenarios(argparse.Namespace(**dict(vars(opts), self_check=True)), only, server_dir)
+    finally:
+        shutil.rmtree(server_dir, ignore_errors=True)
+        WORK = outer
+    print("== harness self-check %s ==" % ("FAILED" if status else "passed"))
+    sys.stdout.flush()
+    return status
 
 
 def run_scenarios(opts, only, server_dir):

@@ -428,14 +428,37 @@ def admin_view(side, wc, rel, data):
     return text
 
 
+def binary_names(wdir):
+    """Names of the folder's files that its Entries give the -kb option."""
+    admin = os.path.join(wdir, "CVS")
+    names = set()
+    for line in effective_entries(admin) if os.path.isdir(admin) else []:
+        f = line.rstrip("\r").split("/")
+        if line.startswith("/") and len(f) >= 6 and f[4] == "-kb":
+            names.add(f[1])
+    return names
+
+
+# The library never lets a backup copy overwrite an earlier one: the earlier
+# ".#name.rev" moves on to ".#name.rev-N", where the reference client loses it.
+# Those earlier copies are checked by the scenarios that make them.
+EARLIER_BACKUP = re.compile(r"^\.#.+-\d+$")
+
+
 def working_copy(side, top):
-    """Files, admin files and write permission of a working copy, comparable across sides."""
+    """Files, admin files and write permission of a working copy, comparable across sides.
+
+    Text files are compared modulo CR LF (the library writes Windows line ends);
+    -kb files byte for byte, since any change of a CR in them is damage."""
     view = {}
     for dirpath, dirnames, filenames in os.walk(top):
         dirnames.sort()
         rel_dir = os.path.relpath(dirpath, top)
         view["dir:" + rel_dir] = True
+        binaries = binary_names(dirpath)
         for name in sorted(filenames):
+            if side.is_library and EARLIER_BACKUP.match(name):
+                continue
             p = os.path.join(dirpath, name)
             rel = os.path.normpath(os.path.join(rel_dir, name))
             data = _read(p)
@@ -445,7 +468,8 @@ def working_copy(side, top):
                 if v is not None:
                     view[rel] = v
             else:
-                view[rel] = _keyword_dates(data.replace(b"\r\n", b"\n"))
+                binary = name in binaries
+                view[rel] = data if binary else _keyword_dates(data.replace(b"\r\n", b"\n"))
                 view["writable:" + rel] = bool(os.stat(p).st_mode & 0o200)
     return view
 

@@ -77,7 +77,7 @@ void CheckCaller(void* userData) {
 
 int DLLGLUE_CALL OnStdout(const char* text, int length, void* userData) {
   CheckCaller(userData);
-  fwrite(text, 1, strlen(text), stdout);
+  fwrite(text, 1, length >= 0 ? static_cast<size_t>(length) : strlen(text), stdout);
   fflush(stdout);
   if (!g_options.abortOnText.empty()) {
     g_stdoutSeen += text;
@@ -91,7 +91,7 @@ int DLLGLUE_CALL OnStdout(const char* text, int length, void* userData) {
 
 int DLLGLUE_CALL OnStderr(const char* text, int length, void* userData) {
   CheckCaller(userData);
-  fwrite(text, 1, strlen(text), stderr);
+  fwrite(text, 1, length >= 0 ? static_cast<size_t>(length) : strlen(text), stderr);
   fflush(stderr);
   return 0;
 }

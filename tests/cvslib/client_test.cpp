@@ -2,6 +2,18 @@
 // the server is told, and what happens when the server misbehaves.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <sddl.h>
+#else
+#include <sys/stat.h>
+#endif
+
+#include "base.h"
 #include "cvsroot.h"
 #include "sys.h"
 #include "test_support.h"
@@ -47,6 +59,38 @@ TEST(Checkout, WritesFilesEntriesAndAdministrativeFilesLikeCvs) {
     EXPECT_FALSE(exists("CVS")); // the folder the checkout ran in stays as it was
     // The request stream ends with the checkout of the module from the root.
     EXPECT_NE(host.sent.find("Argument --\nArgument mod\nDirectory .\n/repo\nco\n"), std::string::npos)
+        << host.sent;
+}
+
+// A literal's bytes, NULs included.
+template <size_t N> std::string bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+TEST(Binary, KbFilesKeepEveryByteBothWays) {
+    // CR LF, a lone CR, a lone LF at the end and NUL bytes: what a Windows text
+    // conversion would damage.
+    const std::string created = bytes("\x89PNG\r\n\x1a\n\0\0\r\rmid\r\nend\n");
+    const std::string updated = bytes("\0\r\n\r\0icon\r\r\n\xff\n");
+    const std::string local = bytes("MZ\r\n\0\x90\r");
+    auto transmission = [](const std::string& data) { return std::to_string(data.size()) + "\n" + data; };
+    ScratchDir dir;
+    TestHost host;
+    host.vars["CVSROOT"] = kRoot;
+    host.scripts = {
+        checkout_script("Created mod/\nmod/img.bin\n/img.bin/1.1//-kb/\nu=rw,g=r,o=r\n" + transmission(created)),
+        server_greeting() + "Updated ./\nmod/img.bin\n/img.bin/1.2//-kb/\nu=rw,g=r,o=r\n" + transmission(updated) +
+            "ok\n",
+        server_greeting() + "Checked-in ./\nmod/img.bin\n/img.bin/1.3//-kb/\nok\n"};
+    ASSERT_EQ(run(host, {"co", "mod"}), 0) << host.err_text;
+    ASSERT_EQ(read_text("mod/img.bin"), created);
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("img.bin"), updated);
+    write_text("img.bin", local);
+    host.sent.clear();
+    ASSERT_EQ(run(host, {"commit", "-m", "new icon", "img.bin"}), 0) << host.err_text;
+    EXPECT_NE(host.sent.find("Modified img.bin\nu=rw,g=r,o=r\n" + transmission(local)), std::string::npos)
         << host.sent;
 }
 
@@ -154,7 +198,9 @@ TEST(HostileServer, FailsCleanlyAndLosesNothing) {
         {"length that is not a number", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\nten\n",
          "invalid file length"},
         {"unknown response", "Format-disk C:\n", "unexpected response"},
-        {"line that never ends", "M " + std::string(2 << 20, 'x'), "too long"},
+        // A long text line is passed on in pieces; the cut connection is the fault.
+        {"line that never ends", "M " + std::string(2 << 20, 'x'), "end of file from server"},
+        {"line that never ends, not text", "Clear-sticky " + std::string(2 << 20, 'x'), "too long"},
         {"local path leaving the working copy", "Updated ../\nmod/a.txt\n/a.txt/1.2///\nu=rw\n3\nbad",
          "unsafe"},
         {"absolute local path", "Updated /tmp/\nmod/a.txt\n/a.txt/1.2///\nu=rw\n3\nbad", "unsafe"},
@@ -172,13 +218,104 @@ TEST(HostileServer, FailsCleanlyAndLosesNothing) {
         TestHost host;
         host.scripts = {server_greeting() + c.reply};
         ASSERT_EQ(chdir_into("mod"), 0);
-        EXPECT_NE(run(host, {"update"}), 0) << c.what;
+        // Never the status of a command's own failure (1: differences, conflicts).
+        EXPECT_EQ(run(host, {"update"}), cvs::kExitTrouble) << c.what;
         EXPECT_NE(host.err_text.find(c.message), std::string::npos) << c.what << ": " << host.err_text;
         EXPECT_EQ(read_text("a.txt"), native_or_same("precious\n")) << c.what;
         EXPECT_EQ(read_text("CVS/Entries"), entries) << c.what;
         EXPECT_FALSE(exists("../a.txt")) << c.what;
         for (const auto& name : cvs::sys::list_dir("."))
             EXPECT_EQ(name.find(".#cvstmp"), std::string::npos) << c.what << " left " << name;
+    }
+}
+
+TEST(LongLines, TextLinesOfAnyLengthReachTheOutputWholeWithTheCommandsOwnResult) {
+    const std::string diff_line(3 << 20, 'd');   // a changed line of a minified file
+    const std::string notice(1536 << 10, 'e');     // a long message on standard error
+    struct Case {
+        const char* what;
+        const char* end; // how the server ends the reply
+        int code;
+    } cases[] = {
+        {"differences found", "error  \n", 1},
+        {"no differences", "ok\n", 0},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_working_copy(native_or_same("one\n"));
+        TestHost host;
+        host.scripts = {server_greeting() + "M -" + diff_line + "\nE " + notice + "\nM +" + diff_line +
+                        "x\nM last\n" + c.end};
+        ASSERT_EQ(chdir_into("mod"), 0);
+        EXPECT_EQ(run(host, {"diff", "a.txt"}), c.code) << c.what << ": " << host.err_text.substr(0, 200);
+        EXPECT_TRUE(host.out_text == "-" + diff_line + "\n+" + diff_line + "x\nlast\n")
+            << c.what << ": " << host.out_text.size() << " bytes of output";
+        EXPECT_TRUE(host.err_text == notice + "\n") << c.what << ": " << host.err_text.substr(0, 200);
+    }
+}
+
+std::string deflated(const std::string& text) {
+    z_stream z{};
+    deflateInit(&z, 6);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// What a zlib stream holds; "<corrupt>" when it is not one.
+std::string inflated(const std::string& data) {
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    int rc = Z_OK;
+    while (rc == Z_OK && z.avail_in > 0) {
+        char buffer[4096];
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_SYNC_FLUSH);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    }
+    inflateEnd(&z);
+    return rc == Z_OK || rc == Z_STREAM_END ? out : "<corrupt>";
+}
+
+TEST(Compression, WithZTheRequestsAfterGzipStreamAndTheRepliesTravelDeflated) {
+    const std::string offer = "I LOVE YOU\nValid-requests Root Valid-responses valid-requests UseUnchanged "
+                              "Directory Argument Argumentx Global_option Gzip-stream expand-modules co\nok\n";
+    const std::string replies = "Module-expansion mod\nok\nClear-sticky mod/\nmod/\n"
+                                "Created mod/\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n6\nzipped"
+                                "ok\n";
+    struct Case {
+        const char* what;
+        const char* option;
+        bool compressed;
+    } cases[] = {{"-z6", "-z6", true}, {"-z0", "-z0", false}};
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        TestHost host;
+        host.scripts = {offer + (c.compressed ? deflated(replies) : replies)};
+        ASSERT_EQ(run(host, {c.option, "-d", kRoot, "co", "mod"}), 0) << c.what << ": " << host.err_text;
+        EXPECT_EQ(read_text("mod/a.txt"), "zipped") << c.what;
+        size_t request = host.sent.find("Gzip-stream 6\n");
+        if (!c.compressed) {
+            EXPECT_EQ(request, std::string::npos) << c.what;
+            EXPECT_NE(host.sent.find("Argument mod\n"), std::string::npos) << c.what;
+            continue;
+        }
+        ASSERT_NE(request, std::string::npos) << c.what << ": " << host.sent.substr(0, 400);
+        std::string after = host.sent.substr(request + 14);
+        EXPECT_EQ(after.find("Argument mod"), std::string::npos) << c.what << ": requests went in clear";
+        std::string requests = inflated(after);
+        EXPECT_NE(requests.find("Argument mod\n"), std::string::npos) << c.what << ": " << requests;
+        EXPECT_NE(requests.find("\nco\n"), std::string::npos) << c.what << ": " << requests;
     }
 }
 
@@ -236,6 +373,94 @@ TEST(Login, StoresTheScrambledPasswordOnlyAfterTheServerAcceptsIt) {
     EXPECT_NE(later.sent.find("\nalice\nAZdh d,\n"), std::string::npos) << later.sent;
     ASSERT_EQ(run(host, {"-d", kRoot, "logout"}), 0);
     EXPECT_EQ(read_text(".cvspass"), "/1 :pserver:bob@127.0.0.1:2401/repo Aother\n");
+}
+
+// Who may read the file: "user only" when this user alone can (besides the
+// system itself), else who else can.
+std::string readers_of(const std::string& path) {
+#ifdef _WIN32
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<char> sd(size ? size : 1);
+    if (!size || !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), size, &size))
+        return "unknown";
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL acl = nullptr;
+    if (!GetSecurityDescriptorDacl(sd.data(), &present, &acl, &defaulted) || !present || !acl)
+        return "everyone (no access list)";
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD user_size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &user_size);
+    std::vector<char> user(user_size ? user_size : 1);
+    GetTokenInformation(token, TokenUser, user.data(), user_size, &user_size);
+    CloseHandle(token);
+    PSID me = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    std::string others;
+    for (DWORD i = 0; i < acl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        // The system's own account reads every file anyway (and Wine lists it on each).
+        if (EqualSid(sid, me) || IsWellKnownSid(sid, WinLocalSystemSid))
+            continue;
+        char* text = nullptr;
+        others += ConvertSidToStringSidA(sid, &text) && text ? std::string(" ") + text : " another account";
+        if (text)
+            LocalFree(text);
+    }
+    return others.empty() ? "user only" : "user and" + others;
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return "unknown";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+    return (st.st_mode & 0077) == 0 ? std::string("user only") : std::string("mode ") + mode;
+#endif
+}
+
+TEST(Login, ThePasswordFileIsReadableByTheUserAlone) {
+    struct Case {
+        const char* what;
+        bool existing_open; // a file others could read is there already
+        bool login;
+    } cases[] = {
+        {"new file at login", false, true},
+        {"existing file at login", true, true},
+        {"existing file at logout", true, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        TestHost host;
+        host.vars["HOME"] = dir.path();
+        host.vars["CVS_GETPASS"] = "secret";
+        if (c.existing_open) {
+            write_text(".cvspass", "/1 :pserver:alice@127.0.0.1:2401/repo AZdh d,\n");
+#ifndef _WIN32
+            ::chmod(".cvspass", 0644);
+#endif
+        }
+        host.scripts = {"I LOVE YOU\n"};
+        ASSERT_EQ(run(host, {"-d", kRoot, c.login ? "login" : "logout"}), 0) << c.what << host.err_text;
+        EXPECT_EQ(readers_of(".cvspass"), "user only") << c.what;
+        EXPECT_EQ(read_text(".cvspass").find("AZdh d,") != std::string::npos, c.login) << c.what;
+    }
+#ifndef _WIN32
+    // A file the user made private stays so through every login and logout.
+    ScratchDir dir;
+    write_text(".cvspass", "");
+    ::chmod(".cvspass", 0600);
+    for (const char* command : {"login", "logout", "login"}) {
+        TestHost host;
+        host.vars["HOME"] = dir.path();
+        host.scripts = {"I LOVE YOU\n"};
+        ::umask(022);
+        ASSERT_EQ(run(host, {"-d", kRoot, command}), 0) << host.err_text;
+        EXPECT_EQ(readers_of(".cvspass"), "user only") << command;
+    }
+#endif
 }
 
 TEST(Connection, RootsThatWouldReachSshAsOptionsAreRefusedBeforeAnythingStarts) {

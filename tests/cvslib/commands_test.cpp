@@ -110,7 +110,10 @@ TEST(Edit, RecordsThePristineCopyAndNotifiesTheServer) {
     TestHost host;
     host.scripts = {server_greeting() + "ok\n", server_greeting() + "Notified ./\n/repo/mod/a.txt\nok\n"};
     ASSERT_EQ(run(host, {"edit", "-x", "a.txt"}), 0) << host.err_text;
-    EXPECT_EQ(read_text("CVS/Base/a.txt"), read_text("a.txt"));
+    // The literal text: a command that damaged the working file while copying it
+    // would otherwise pass by making both sides of the comparison alike.
+    EXPECT_EQ(read_text("CVS/Base/a.txt"), "a.txt text\n");
+    EXPECT_EQ(read_text("a.txt"), "a.txt text\n");
     EXPECT_EQ(read_text("CVS/Baserev"), "Ba.txt/1.1/\n");
     EXPECT_TRUE(cvs::sys::stat("a.txt").writable);
     EXPECT_NE(host.sent.find("Notify a.txt\nE\t"), std::string::npos) << host.sent;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "base.h"
 #include "sys.h"
 #include "test_support.h"
 #include "timefmt.h"
@@ -32,12 +33,21 @@ TEST(FuzzCorpus, EveryInputPassesTheTarget) {
     }
 }
 
+// The Entries line of one file ("" when it has none).
+std::string entry_line_of(const std::string& name) {
+    for (const std::string& line : cvs::split(cvstest::read_text("CVS/Entries"), '\n'))
+        if (line.compare(0, name.size() + 2, "/" + name + "/") == 0)
+            return line;
+    return {};
+}
+
 TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
     for (const auto& f : corpus()) {
         cvstest::ScratchDir dir;
         cvstest::write_text("CVS/Root", ":pserver:alice@127.0.0.1:2401/repo\n");
         cvstest::write_text("CVS/Repository", "mod\n");
         cvstest::write_text("keep.txt", "local work\n");
+        cvstest::write_text("mine.txt", "mine\n");
         cvstest::write_text("CVS/Entries", "/keep.txt/1.1/dummy timestamp//\nD\n");
         cvstest::TestHost host;
         host.vars["CVSLIB_TIMEOUT"] = "1";
@@ -48,14 +58,19 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         }
         for (const auto& name : cvs::sys::list_dir("."))
             EXPECT_EQ(name.find(".#cvstmp"), std::string::npos) << f << " left " << name;
-        // keep.txt was sent as modified: only a Merged or Update-existing/Updated
-        // response for it may replace it, and then a backup copy exists.
+        // keep.txt was sent with its text: only a file response for it may replace
+        // it (one that rewrites its entry: the server answers for a text it has
+        // seen, as cvs lets it), and a removal keeps a backup copy.
         if (cvstest::read_text("keep.txt") != "local work\n") {
             bool backed_up = cvstest::exists(".#keep.txt.1.1");
-            bool merged = cvstest::read_text("CVS/Entries").find("/keep.txt/") != std::string::npos &&
-                          cvstest::read_text("CVS/Entries").find("Result of merge") != std::string::npos;
-            EXPECT_TRUE(backed_up || merged) << f;
+            std::string line = entry_line_of("keep.txt");
+            bool answered = !line.empty() && line.find("/keep.txt/1.1/dummy timestamp/") == std::string::npos;
+            EXPECT_TRUE(backed_up || answered) << f;
         }
+        // mine.txt is not under version control, so the server never saw it: no
+        // reply may take it without a copy kept aside.
+        if (cvstest::read_text("mine.txt") != "mine\n")
+            EXPECT_TRUE(cvstest::exists(".#mine.txt.local")) << f;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "EngineFixture.h"
 
 #include "engine/CVSGlue.h"
+#include "engine/CvsHome.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(RunnerTest, EnvironmentLookupsAreAnsweredFromTheTableOnly) {
                            "env:CVSEDITOR unset\n"
                            "env:CVS_GETPASS unset\n"
                            "env:HOME=" +
-                           scratch.Path() +
+                           GetCvsHomeFolder() +
                            "\n"
                            "env:CVSROOT=:pserver:alice@cvs.example.org:/srv/cvs\n"
                            "env:CVSUSEUNIXLF unset\n"
@@ -239,8 +240,12 @@ TEST_F(RunnerTest, RunOnFilesAppendsTheNamesAndRunsInTheFirstFilesFolder) {
         if (ch == '\\')
             ch = '/';
     ASSERT_TRUE(context->RunOnFiles(args, {a, bForward, elsewhere}));
-    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + scratch.Path() + "\n",
+    // HOME is the provider's per-user folder, never the working folder: a login's password
+    // file must not land in a working copy.
+    EXPECT_EQ("args:[add][a.txt][b.c][c.h]\ncwd:" + scratch.Path() + "\nenv:HOME=" + GetCvsHomeFolder() + "\n",
               Output());
+    EXPECT_NE(std::string::npos, GetCvsHomeFolder().find("\\Pendra")) << GetCvsHomeFolder();
+    EXPECT_TRUE(PathExists(GetCvsHomeFolder()));
 
     IdeOutput().clear();
     CCVSArgs none;
@@ -259,6 +264,37 @@ TEST_F(RunnerTest, RunInUsesAFolderItselfOrTheFolderOfAFile) {
     EXPECT_EQ("cwd:" + scratch.Path() + "\n", Output());
     ASSERT_TRUE(RunWords({"status"}, scratch.Path()));
     EXPECT_EQ("cwd:" + scratch.Path() + "\n", Output());
+}
+
+TEST_F(RunnerTest, ACommandWhoseFolderCannotBeEnteredFailsWithoutRunning) {
+    // Another folder is current, as after some earlier command: nothing may run there.
+    ScratchFolder elsewhere("enginetest-elsewhere");
+    elsewhere.File("main.c");
+    Script("remove", "cwd|args");
+    ASSERT_TRUE(RunWords({"remove"})); // the library is loaded: its counters can be read
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.Path().c_str()));
+    const std::string missing = scratch.Path() + "\\gone";
+    struct Case {
+        std::string path;   // what the command was meant for
+        std::string folder; // the folder named in the error
+    } cases[] = {
+        {missing + "\\main.c", missing}, // a file in a folder that was removed
+        {missing + "\\sub", missing},    // a folder below it
+        {"main.c", ""},                                       // no folder at all
+        {scratch.Path() + "\\" + std::string(300, 'd') + "\\main.c", // too long for a folder
+         scratch.Path() + "\\" + std::string(300, 'd')},
+    };
+    for (const Case& c : cases) {
+        int runs = FakeCounter("fakecvs_runs");
+        CCVSArgs args;
+        args.Add("remove");
+        args.Add("-f");
+        EXPECT_FALSE(context->RunOnFiles(args, {c.path})) << c.path;
+        EXPECT_EQ(runs, FakeCounter("fakecvs_runs")) << c.path;
+        EXPECT_EQ("", Output()) << c.path;
+        EXPECT_EQ(0u, context->GetErrorText().find("Cannot enter the folder \"" + c.folder + "\": "))
+            << context->GetErrorText();
+    }
 }
 
 TEST_F(RunnerTest, TheFirstTextOutputCallbackStays) {

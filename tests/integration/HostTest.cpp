@@ -12,6 +12,7 @@
 
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
+#include "engine/CvsHome.h"
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgStatus.h"
@@ -113,6 +114,35 @@ int CountFiles(const std::string& folder) {
     return count;
 }
 
+// Every file named `name` in `folder` and below.
+void FindFilesNamed(const std::string& folder, const std::string& name, std::vector<std::string>& found) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string child = entry.cFileName;
+        if (child == "." || child == "..")
+            continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            FindFilesNamed(folder + "\\" + child, name, found);
+        else if (lstrcmpiA(child.c_str(), name.c_str()) == 0)
+            found.push_back(folder + "\\" + child);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The password file that logins leave in the provider's per-user folder. Each test starts
+// without one, so a login that a test expects is not skipped by an earlier test's.
+std::string UserPassFile() {
+    return GetCvsHomeFolder() + "\\.cvspass";
+}
+
 class HostTest : public UiTest {
 protected:
     void SetUp() override {
@@ -129,8 +159,10 @@ protected:
         settings.SetHideStatusUI(false);
         settings.SetUseCompression(false);
         settings.SetUseUnixLF(false);
+        DeleteFileA(UserPassFile().c_str());
     }
     void TearDown() override {
+        DeleteFileA(UserPassFile().c_str());
         GetSettings() = savedSettings;
         UiTest::TearDown();
     }
@@ -240,6 +272,14 @@ TEST_F(HostTest, ACommandThatNeedsALoginAsksForThePasswordLogsInAndRunsAgain) {
     EXPECT_TRUE(PathExists(work.Path() + "\\smallmod\\a.txt"));
     EXPECT_TRUE(IdeSaw("cvs -d " + root + " login"));
     EXPECT_STREQ(password.c_str(), context->GetEnvironment().Lookup("CVS_GETPASS"));
+    // The login's password file is the user's, kept in the provider's folder: inside the
+    // working copy the next add or import would carry it into the repository.
+    std::vector<std::string> planted;
+    FindFilesNamed(work.Path(), ".cvspass", planted);
+    EXPECT_TRUE(planted.empty()) << planted.front();
+    const std::string stored = ReadWholeFile(UserPassFile());
+    EXPECT_NE(std::string::npos, stored.find(" :pserver:alice@127.0.0.1:")) << stored;
+    EXPECT_EQ(std::string::npos, stored.find(password));
 
     // The password stays for the next command of the context: no dialog.
     ASSERT_TRUE(Run(*context, work.Path() + "\\smallmod", {"update", "-d"})) << context->GetErrorText();
@@ -283,6 +323,34 @@ TEST_F(HostTest, TheIdeSeesTheEchoTheDirectoryAndCvsOutputTrimmed) {
         sawFileLine = sawFileLine || line.text.find("smallmod/a.txt") != std::string::npos;
     }
     EXPECT_TRUE(sawFileLine) << "cvs's own output lines reach the IDE";
+}
+
+// CompareFile with the real library and server: differences are a failed run of
+// cvs diff, and only an error text makes the comparison itself fail.
+TEST_F(HostTest, CompareFileTellsAChangedFileFromAnUnchangedOne) {
+    auto context = LoggedInContext();
+    {
+        CCVSController controller(context.get());
+        ASSERT_TRUE(Run(*context, work.Path(), {"checkout", "smallmod"})) << context->GetErrorText();
+    }
+    std::string changed = work.Path() + "\\smallmod\\a.txt";
+    std::string unchanged = work.Path() + "\\smallmod\\b.txt";
+    SetFileAttributesA(changed.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ofstream(changed, std::ios::binary | std::ios::trunc) << "alpha changed\r\n";
+    CCVSController controller(context.get());
+    std::string output = "stale";
+    EXPECT_TRUE(controller.CompareFile(changed, "", output)) << context->GetErrorText();
+    EXPECT_NE(std::string::npos, output.find("< alpha")) << output;
+    EXPECT_NE(std::string::npos, output.find("> alpha changed")) << output;
+    output = "stale";
+    EXPECT_TRUE(controller.CompareFile(unchanged, "", output)) << context->GetErrorText();
+    EXPECT_EQ(std::string::npos, output.find("< ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("> ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("stale")) << output;
+    // A file cvs does not know: an error, not "no differences".
+    std::string unknown = work.Path() + "\\smallmod\\new.txt";
+    std::ofstream(unknown, std::ios::binary) << "new\r\n";
+    EXPECT_FALSE(controller.CompareFile(unknown, "", output));
 }
 
 TEST_F(HostTest, OneStatusWindowPerRequestShowsEachCommandAndGoesAtTheEnd) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,7 +258,24 @@ TEST_F(AdminTest, RemoveCvsAdminRemovesACvsLinkButNotItsTarget) {
     Controlled("target", "other\n", ":local:/r\n", "/t.c/1.1/x//\n");
     MakeDirs(dir / "wc");
     ASSERT_TRUE(MakeLinuxSymlink(dir / "target\\CVS", dir / "wc\\CVS"));
-    CCVSPath(dir / "wc").RemoveCvsAdmin();
+    ASSERT_TRUE(PathIsReparsePoint(dir / "wc\\CVS")) << "links do not show as links here";
+    // Windows removes a folder link with RemoveDirectory; Wine 8 cannot remove a
+    // Linux link to a folder through any Win32 call. Where it can, the link must go.
+    MakeDirs(dir / "probe-target");
+    WriteBytes(dir / "probe-target\\keep", "x"); // Wine would remove an empty target instead
+    ASSERT_TRUE(MakeLinuxSymlink(dir / "probe-target", dir / "probe"));
+    bool linksCanGo = RemoveDirectoryA((dir / "probe").c_str()) &&
+                      GetFileAttributesA((dir / "probe").c_str()) == INVALID_FILE_ATTRIBUTES;
+    bool removed = CCVSPath(dir / "wc").RemoveCvsAdmin();
+    bool linkGone = GetFileAttributesA((dir / "wc\\CVS").c_str()) == INVALID_FILE_ATTRIBUTES;
+    // Success only when the link is gone: the folder is then no longer controlled.
+    EXPECT_EQ(removed, linkGone);
+    EXPECT_EQ(removed, !CCVSPath(dir / "wc").IsCvsDirectory());
+    if (linksCanGo)
+        EXPECT_TRUE(removed) << "the CVS link was left";
+    else
+        std::printf("note: this system cannot remove a link to a folder; only consistency is checked\n");
+    // What it pointed at is whole either way.
     EXPECT_EQ(ReadBytes(dir / "target\\CVS\\Entries"), "/t.c/1.1/x//\n");
     EXPECT_EQ(ReadBytes(dir / "target\\CVS\\Repository"), "other\n");
     CCVSPath::GetTempDirectoryPath().SetAsCurrentDirectory();

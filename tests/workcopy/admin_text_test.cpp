@@ -1,5 +1,6 @@
 // The portable parsers of the administrative texts, natively under the sanitizers.
 #include "workcopy/AdminText.h"
+#include "workcopy/AttributeRules.h"
 #include "workcopy/PathText.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,27 @@ TEST(PathTextTest, PartsJoinsAndCase) {
         EXPECT_TRUE(NamesDevice(device)) << device;
     for (const char* file : {"C:\\x\\null", "C:\\NUL\\x.c", "com10", "COM", "lptx", "C:\\x\\connect.c", ""})
         EXPECT_FALSE(NamesDevice(file)) << file;
+}
+
+// The check-out state lives in the read-only and archive attributes; Wine cannot
+// clear the archive bit, so the rules are checked here on the values themselves.
+TEST(AttributeRulesTest, WritableClearsReadOnlyAndArchiveReadOnlySetsBoth) {
+    const unsigned long RO = kAttributeReadOnly, H = kAttributeHidden, S = kAttributeSystem,
+                        A = kAttributeArchive, N = kAttributeNormal, D = kAttributeDirectory,
+                        NCI = kAttributeNotContentIndexed;
+    struct Case {
+        unsigned long current, writable, read_only;
+    } cases[] = {
+        {A, N, RO | A},                     // a file as the system leaves it after a write
+        {RO | A, N, RO | A},                // checked in
+        {RO, N, RO | A},                    // checked in, archive bit cleared by a backup
+        {N, N, RO | A},                     // no attribute at all is given as NORMAL
+        {H | RO | A, H, H | RO | A},        // other attributes are kept
+        {S | NCI | A, S | NCI, S | NCI | RO | A},
+        {D | A, N, RO | A},                 // attributes the call does not take are dropped
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AttributesForWritable(c.current), c.writable) << std::hex << c.current;
+        EXPECT_EQ(AttributesForReadOnly(c.current), c.read_only) << std::hex << c.current;
+    }
 }

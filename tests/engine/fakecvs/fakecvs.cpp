@@ -13,6 +13,10 @@
 //   out:TEXT      TEXT to stdout as one chunk      err:TEXT  the same to stderr
 //   needpass      fails as a server does when no password is known (CVS_GETPASS unset)
 //   wait          writes "tick" lines until dllglue_abort is called (at most 20 s)
+//   silent        as a server that says nothing: waits without any output or lookup until
+//                 dllglue_abort is called (then fails) or 8 s have passed (then goes on)
+//   hold          waits without output until fakecvs_release() or an abort (at most 20 s)
+//   fakecvs_holding() tells how many commands are waiting in a silent or hold step
 //   exit:N        ends the command with result N
 // Without a script the command succeeds silently.
 #include <cvs2ntlib.h>
@@ -31,6 +35,8 @@ dllglue_getenv_hook g_getenv = nullptr;
 std::atomic<bool> g_aborted{false};
 std::atomic<int> g_runs{0};
 std::atomic<int> g_aborts{0};
+std::atomic<int> g_holding{0};
+std::atomic<bool> g_released{false};
 
 struct Run {
     void* user;
@@ -121,6 +127,20 @@ int Step(const Run& run, const std::string& verb, const std::string& arg, int ar
             run.Err("cvs [checkout aborted]: received abort\n");
             return 1;
         }
+    } else if (verb == "silent") {
+        ++g_holding;
+        for (int i = 0; i < 160 && !g_aborted; ++i)
+            Sleep(50);
+        --g_holding;
+        if (g_aborted) {
+            run.Err("cvs [update aborted]: received abort\n");
+            return 1;
+        }
+    } else if (verb == "hold") {
+        ++g_holding;
+        for (int i = 0; i < 400 && !g_released && !g_aborted; ++i)
+            Sleep(50);
+        --g_holding;
     } else if (verb == "exit") {
         return std::atoi(arg.c_str());
     }
@@ -181,8 +201,15 @@ __declspec(dllexport) int fakecvs_runs(void) {
 __declspec(dllexport) int fakecvs_aborts(void) {
     return g_aborts;
 }
+__declspec(dllexport) int fakecvs_holding(void) {
+    return g_holding;
+}
+__declspec(dllexport) void fakecvs_release(void) {
+    g_released = true;
+}
 __declspec(dllexport) void fakecvs_reset(void) {
     g_runs = 0;
     g_aborts = 0;
+    g_released = false;
 }
 }

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# The main job: Pendra CVS SCC at work in an IDE session, on this Debian machine.
+#
+#   ./run.sh                   a loopback CVS server with a sample module, and a two-day IDE
+#                              session against it through scchost (the provider under Wine)
+#   ./run.sh CVSROOT MODULE    the same session against your own server and module; the
+#                              password comes from CVS_PASSWORD or is asked for
+#
+# Prints the session's transcript, saves pictures of the provider's windows and says where the
+# working copy, the server and the pictures are. PENDRA_DEMO_NO_BUILD=1 skips the build step
+# (the test suite uses that); PENDRA_DEMO_KEEP=1 keeps the server running afterwards.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+
+if [ $# -ne 0 ] && [ $# -ne 2 ]; then
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+fi
+if [ "${PENDRA_DEMO_NO_BUILD:-}" != 1 ]; then
+  ./build.sh
+else
+  tools/install-deps.sh test >/dev/null
+fi
+dist=$top/dist/x64
+for f in orvik.dll cvs2ntlib.dll scchost.exe; do
+  [ -f "$dist/$f" ] || { echo "run.sh: $dist/$f is missing; run ./build.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/pendra-demo.XXXXXX)
+server=$work/server
+pictures=$work/pictures
+mkdir -p "$pictures"
+export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+started_server=
+cleanup() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+  if [ -n "$started_server" ] && [ "${PENDRA_DEMO_KEEP:-}" != 1 ]; then
+    python3 tests/fixtures/pserver/pserver.py stop "$server" >/dev/null 2>&1 || true
+  fi
+}
+trap cleanup EXIT
+
+say() { printf '\n== %s\n' "$*"; }
+
+# The repository: our own loopback server with the sample module, or the one given.
+if [ $# -eq 0 ]; then
+  say "Starting a loopback CVS server with the sample module \"demo\""
+  python3 tests/fixtures/pserver/pserver.py start "$server" >/dev/null
+  repo=$(sed -n 's/^REPO=//p' "$server/fixture.env" | tr -d "'")
+  port=$(sed -n 's/^PSERVER_PORT=//p' "$server/fixture.env" | tr -d "'")
+  tools/demo/make-sample-module.sh "$repo"
+  started_server=1
+  cvsroot=":pserver:alice@127.0.0.1:$port$repo"
+  module=demo
+  password=alice-pw
+  bob_root=":pserver:bob:bob-pw@127.0.0.1:$port$repo"
+else
+  cvsroot=$1
+  module=$2
+  bob_root=
+  if [ -n "${CVS_PASSWORD:-}" ]; then
+    password=$CVS_PASSWORD
+  else
+    read -r -s -p "Password for $cvsroot: " password; echo
+  fi
+fi
+export PENDRA_DEMO_PASSWORD=$password
+
+# A display for the provider's windows and a fresh Wine prefix.
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!; export DISPLAY=:$n
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+    break
+  done
+fi
+say "Preparing a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p
+$wine wineboot -i >/dev/null 2>&1
+$wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+
+# Installed and registered as the installer does it.
+install_dir="$WINEPREFIX/drive_c/Program Files/Pendra CVS SCC"
+mkdir -p "$install_dir"
+cp "$dist"/orvik.dll "$dist"/cvs2ntlib.dll "$install_dir/"
+for f in hopvane.exe cvs.exe PendraCVS.chm; do [ -f "$dist/$f" ] && cp "$dist/$f" "$install_dir/"; done
+dll='C:\Program Files\Pendra CVS SCC\orvik.dll'
+$wine reg add 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerName /d 'Pendra CVS SCC' /f >/dev/null
+$wine reg add 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerPath /d "$dll" /f >/dev/null
+$wine reg add 'HKLM\SOFTWARE\SourceCodeControlProvider\InstalledSCCProviders' /v 'Pendra CVS SCC' \
+  /d 'SOFTWARE\Pendra\ORVIK' /f >/dev/null
+$wine reg add 'HKLM\SOFTWARE\SourceCodeControlProvider' /v ProviderRegKey /d 'SOFTWARE\Pendra\ORVIK' /f >/dev/null
+echo "provider registered: $dll"
+
+project_unix="$WINEPREFIX/drive_c/projects/$module"
+project='C:\projects\'"$(basename "$module")"
+# A Unix path as the Wine prefix sees it (its Z: drive is the root folder).
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+pictures_win=$(winpath "$pictures")
+
+# One IDE session: scchost answers the login, comment and connect windows, pictures each window
+# and closes the history window after a few seconds.
+session() {
+  local script=$work/$1
+  sed -e "s|{project}|$project|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
+  $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
+    --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
+    --script "$(winpath "$script")" 2>&1 | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+status=0
+say "Day 1 (scchost finds the provider through the registry, as an IDE does)"
+session day1.scc || status=$?
+if [ $status -eq 0 ] && [ -n "$bob_root" ]; then
+  say "Meanwhile bob commits a change to src/util.c with the Linux cvs client"
+  bob=$work/bob
+  mkdir -p "$bob"
+  (cd "$bob" && cvs -Q -f -d "$bob_root" checkout "$module" &&
+   cd "$module" && printf '/* bob: documented the answer */\n' >> src/util.c &&
+   cvs -Q -f commit -m "util: bob documents the answer" src/util.c) 2>&1 | sed 's/bob-pw/****/g'
+fi
+if [ $status -eq 0 ]; then
+  say "Day 2 (the IDE opens the project again)"
+  session day2.scc || status=$?
+fi
+
+if [ $status -eq 0 ] && [ -n "$started_server" ]; then
+  say "What the reference client (Linux cvs) sees on the server"
+  check=$work/check
+  mkdir -p "$check"
+  (cd "$check" && cvs -Q -f -d ":local:$repo" checkout "$module" >/dev/null 2>&1)
+  cvs -f -d ":local:$repo" rlog -N -r "$module/src/main.c" 2>/dev/null | sed -n '/^revision/,/^=*$/p' | head -6
+  printf 'files in a fresh checkout: '; (cd "$check/$module" && find . -path '*/CVS' -prune -o -type f -print | sort | tr '\n' ' '); echo
+  printf 'docs/guide.txt in the Attic (removed): '
+  [ -f "$repo/$module/docs/Attic/guide.txt,v" ] && echo yes || echo no
+fi
+
+say "Where things are"
+echo "working copy: $project_unix  ($project in the Wine prefix)"
+[ -n "$started_server" ] && echo "server:       $cvsroot (repository $repo)"
+echo "pictures:     $pictures"
+ls "$pictures" 2>/dev/null | sed 's/^/  /'
+echo "Wine prefix:  $WINEPREFIX"
+if [ $status -ne 0 ]; then
+  echo "run.sh: the session failed (scchost exit status $status)" >&2
+fi
+exit $status

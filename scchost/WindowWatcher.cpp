@@ -1,0 +1,257 @@
+#include "WindowWatcher.h"
+
+#include "PngWriter.h"
+
+#include <chrono>
+
+namespace scchost {
+namespace {
+
+const DWORD kSettleMs = 400; // a dialog has drawn itself and run its initialisation by then
+const int kMaxAnswersPerCaption = 3; // a login refused again and again is not retried forever
+
+std::string TextOfControl(HWND control) {
+    char text[2048] = {0};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(control, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000,
+                        &ignored);
+    return text;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {0};
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+// The message of a message box: its static text controls (a box's text has id 0xFFFF).
+std::string MessageBoxText(HWND window) {
+    HWND text = GetDlgItem(window, 0xFFFF);
+    if (!text || ClassOf(text) != "Static")
+        return std::string();
+    std::string message = TextOfControl(text);
+    for (char& c : message)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return message;
+}
+
+std::string FileNameFor(int number, const std::string& caption) {
+    std::string name;
+    for (char c : caption) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain)
+            name += c;
+        else if (!name.empty() && name.back() != '-')
+            name += '-';
+    }
+    while (!name.empty() && name.back() == '-')
+        name.pop_back();
+    char prefix[16];
+    snprintf(prefix, sizeof(prefix), "%02d-", number);
+    return prefix + (name.empty() ? std::string("window") : name) + ".png";
+}
+
+bool IsOwnVisibleTopWindow(HWND window, HWND host) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return pid == GetCurrentProcessId() && window != host && IsWindowVisible(window);
+}
+
+} // namespace
+
+std::string CaptionOf(HWND window) {
+    wchar_t wide[256] = {0};
+    InternalGetWindowText(window, wide, 256);
+    char text[512] = {0};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+    return text;
+}
+
+bool SaveWindowPicture(HWND window, const std::string& path) {
+    RECT rect;
+    if (!GetWindowRect(window, &rect))
+        return false;
+    int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = bitmap != nullptr;
+    if (ok) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (!BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY))
+            PrintWindow(window, memory, 0);
+        GdiFlush();
+        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+        const uint8_t* bgra = static_cast<const uint8_t*>(bits);
+        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+            rgb[i * 3] = bgra[i * 4 + 2];
+            rgb[i * 3 + 1] = bgra[i * 4 + 1];
+            rgb[i * 3 + 2] = bgra[i * 4];
+        }
+        SelectObject(memory, old);
+        ok = WritePng(path, width, height, rgb);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+WindowWatcher::WindowWatcher(WatcherSettings settings, Transcript& transcript)
+    : m_settings(std::move(settings)), m_transcript(transcript), m_thread([this] { Watch(); }) {}
+
+WindowWatcher::~WindowWatcher() {
+    m_stop = true;
+    m_thread.join();
+}
+
+void WindowWatcher::Watch() {
+    while (!m_stop) {
+        Look();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void WindowWatcher::Look() {
+    struct Found {
+        HWND host;
+        std::vector<HWND> windows;
+    } found{m_settings.hostWindow, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* f = reinterpret_cast<Found*>(data);
+            if (IsOwnVisibleTopWindow(window, f->host))
+                f->windows.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+
+    for (auto it = m_seen.begin(); it != m_seen.end();) {
+        if (!IsWindow(it->first) || !IsWindowVisible(it->first))
+            it = m_seen.erase(it);
+        else
+            ++it;
+    }
+    DWORD now = GetTickCount();
+    HWND modal = ActiveModalWindow();
+    for (HWND window : found.windows) {
+        bool isNew = m_seen.count(window) == 0;
+        Seen& seen = m_seen[window];
+        if (isNew) {
+            seen.firstSeen = now;
+            OnNewWindow(window);
+        }
+        if (window == modal) {
+            if (!seen.activeSince)
+                seen.activeSince = now;
+        } else {
+            seen.activeSince = 0;
+        }
+        if (now - seen.firstSeen < kSettleMs)
+            continue;
+        if (!seen.pictured) {
+            seen.pictured = true;
+            TakePicture(window);
+        }
+        if (seen.handled)
+            continue;
+        std::string caption = CaptionOf(window);
+        if (const DialogAnswer* rule = RuleFor(caption)) {
+            seen.handled = true;
+            if (++m_answersByCaption[caption] > kMaxAnswersPerCaption)
+                Cancel(window, "it came back after " + std::to_string(kMaxAnswersPerCaption) + " answers");
+            else
+                Answer(window, *rule);
+        } else if (m_settings.cancelAfterSeconds > 0 && seen.activeSince &&
+                   now - seen.activeSince >= static_cast<DWORD>(m_settings.cancelAfterSeconds) * 1000) {
+            seen.handled = true;
+            Cancel(window, "nobody answered it within " + std::to_string(m_settings.cancelAfterSeconds) + " s");
+        }
+    }
+}
+
+void WindowWatcher::OnNewWindow(HWND window) {
+    std::string line = "  [window] \"" + CaptionOf(window) + "\"";
+    std::string message = MessageBoxText(window);
+    if (!message.empty())
+        line += ": " + message;
+    m_transcript.Line(line);
+}
+
+void WindowWatcher::TakePicture(HWND window) {
+    if (m_settings.pictureFolder.empty())
+        return;
+    std::string path = m_settings.pictureFolder + "\\" + FileNameFor(++m_pictureCount, CaptionOf(window));
+    if (SaveWindowPicture(window, path))
+        m_transcript.Line("  [window] picture " + path);
+    else
+        m_transcript.Line("  [window] could not save the picture " + path);
+}
+
+const DialogAnswer* WindowWatcher::RuleFor(const std::string& caption) const {
+    for (const DialogAnswer& answer : m_settings.answers)
+        if (answer.caption == caption)
+            return &answer;
+    return nullptr;
+}
+
+// The window the host's modal loop is running: the active window of the host's thread, when it
+// is not the host itself. A modeless window (a progress window) is never active then.
+HWND WindowWatcher::ActiveModalWindow() const {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(m_settings.hostThread, &info) || !info.hwndActive)
+        return nullptr;
+    HWND root = GetAncestor(info.hwndActive, GA_ROOT);
+    if (root == m_settings.hostWindow)
+        return nullptr;
+    HWND owner = GetWindow(root, GW_OWNER);
+    return owner && !IsWindowEnabled(owner) ? root : nullptr;
+}
+
+void WindowWatcher::Answer(HWND window, const DialogAnswer& answer) {
+    std::string filled;
+    for (const auto& field : answer.fields) {
+        std::string text, missing;
+        if (!ExpandAnswerText(field.second, m_settings.values, text, missing)) {
+            Cancel(window, "its answer needs {" + missing + "}, which this run was not given");
+            return;
+        }
+        HWND control = GetDlgItem(window, field.first);
+        if (!control) {
+            Cancel(window, "it has no control " + std::to_string(field.first));
+            return;
+        }
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                            &ignored);
+        SecureZeroMemory(&text[0], text.size());
+        // Values that hold a secret are never echoed; the others show what was typed.
+        bool secret = field.second.find("{password}") != std::string::npos;
+        filled += (filled.empty() ? "" : ", ") + std::to_string(field.first) + "=" +
+                  (secret ? std::string("(password)") : "\"" + TextOfControl(control) + "\"");
+    }
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, answer.button)));
+    m_transcript.Line("  [window] \"" + answer.caption + "\" answered" + (filled.empty() ? "" : ": " + filled) +
+                      "; pressed " + std::to_string(answer.button));
+}
+
+void WindowWatcher::Cancel(HWND window, const std::string& why) {
+    m_transcript.Line("  [window] \"" + CaptionOf(window) + "\" cancelled: " + why);
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+} // namespace scchost

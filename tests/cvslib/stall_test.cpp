@@ -1,0 +1,137 @@
+// Servers that stop reading, stop answering or vanish, over the real pipe
+// transport (natively and under Wine): every wait of the library, a write
+// included, must end at the time limit or at an abort from another thread, the
+// server process must not outlive the command, and a write to a server that is
+// gone must come back as an error, never as a signal that ends the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <climits>
+#include <unistd.h>
+#endif
+
+#include "base.h"
+#include "commands.h"
+#include "sys.h"
+#include "test_support.h"
+#include "timefmt.h"
+
+using namespace cvstest;
+
+namespace {
+
+std::string own_folder() {
+#ifdef _WIN32
+    char buf[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    std::string path(buf, n);
+    return path.substr(0, path.find_last_of("\\/"));
+#else
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+    std::string path(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    return path.substr(0, path.find_last_of('/'));
+#endif
+}
+
+// A host whose abort interrupts the open connection, as the DLL's does.
+class AbortableHost : public TestHost {
+public:
+    void set_active_stream(cvs::Stream* stream) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stream_ = stream;
+        if (stream_ && stop_)
+            stream_->interrupt();
+    }
+    bool aborted() override { return stop_; }
+    void abort() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        if (stream_)
+            stream_->interrupt();
+    }
+
+private:
+    std::mutex mutex_;
+    cvs::Stream* stream_ = nullptr;
+    std::atomic<bool> stop_{false};
+};
+
+// A working copy whose a.txt is changed and large (4 MiB), so "diff a.txt"
+// must send far more than any pipe holds.
+void make_large_change() {
+    write_text("CVS/Root", ":ext:alice@stall:/repo\n");
+    write_text("CVS/Repository", "mod\n");
+    write_text("CVS/Entries", "/a.txt/1.1/" + cvs::format_entries_time(1) + "//\nD\n");
+    write_text("a.txt", std::string(4 << 20, 'x'));
+}
+
+struct Outcome {
+    int code = -1;
+    std::string err;
+};
+
+// Runs "diff a.txt" against the stall server in the given mode. A command that
+// has not ended after a minute is a hang: the program stops there, since the
+// blocked thread cannot be taken back.
+Outcome run_against(const std::string& mode, const std::string& timeout, bool abort_soon) {
+    AbortableHost host;
+    host.real_connections = true;
+    host.vars["CVS_RSH"] = own_folder() + "/" + CVSLIB_STALL_SERVER;
+    host.vars["CVSLIB_TIMEOUT"] = timeout;
+    std::string root = ":ext:alice@" + mode + ":/repo";
+    auto done = std::async(std::launch::async, [&] {
+        Outcome o;
+        o.code = cvs::run_cvs(host, "cvs", {"-d", root, "diff", "a.txt"});
+        o.err = host.err_text;
+        return o;
+    });
+    if (abort_soon) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        host.abort();
+    }
+    if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        ADD_FAILURE() << mode << ": the command hangs (timeout " << timeout << ", abort " << abort_soon << ")";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return done.get();
+}
+
+TEST(StalledServer, EveryWaitEndsAtTheTimeLimitOrAtAnAbort) {
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* timeout;
+        bool abort;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"a server that stops reading, time limit", "deaf", "2", false, cvs::kExitTrouble,
+         "did not read what was sent in time"},
+        {"a server that stops reading, abort", "deaf", "300", true, 1, "aborted by the user"},
+        // The reply never comes, and the server stays after its input ends: the
+        // time limit's error must come out instead of a wait for that process.
+        {"a server that stops answering and stays", "silent", "2", false, cvs::kExitTrouble,
+         "did not answer in time"},
+        {"a server that stops answering, abort", "silent", "300", true, 1, "aborted by the user"},
+        // SIGPIPE's default action would end this whole test program here.
+        {"a server that went away", "gone", "300", false, cvs::kExitTrouble, "the server closed the connection"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_large_change();
+        Outcome o = run_against(c.mode, c.timeout, c.abort);
+        EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+    }
+}
+
+} // namespace
