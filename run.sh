@@ -142,6 +142,11 @@ if [ $status -eq 0 ] && [ -n "$started_server" ]; then
   [ -f "$repo/$module/docs/Attic/guide.txt,v" ] && echo yes || echo no
 fi
 
+if [ $status -eq 0 ] && [ -n "$bob_root" ]; then
+  printf "bob's line in the working copy's src/util.c: "
+  tr -d '\r' < "$project_unix/src/util.c" | grep -F 'bob:' || echo "(missing)"
+fi
+
 say "Where things are"
 echo "working copy: $project_unix  ($project in the Wine prefix)"
 [ -n "$started_server" ] && echo "server:       $cvsroot (repository $repo)"

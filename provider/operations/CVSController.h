@@ -4,8 +4,9 @@
 #pragma once
 
 #include "engine/CVSCallBacks.h"
-#include "operations/ModuleListing.h"
+#include "engine/ContextHold.h"
 #include "operations/QueryRecords.h"
+#include "operations/ModuleListing.h"
 
 #include <string>
 #include <vector>
@@ -41,6 +42,22 @@ public:
 
     CCVSContext* GetContext() const { return m_context; }
 
+    // Repository queries (RepositoryQueries.cpp): tags, history, watchers and editors, and
+    // the small changes the property and history windows make.
+    // Symbolic names that "log -h" reports for the files of a folder (or a file's folder).
+    bool GetTagList(const std::string& path, std::vector<std::string>& tags);
+    // The revisions of one file, newest first as cvs prints them.
+    std::vector<CCVSRevision> GetFileHistory(const std::string& path);
+    bool GetWatchers(const std::vector<std::string>& files, std::vector<CCVSWatcher>& watchers);
+    bool GetEditors(const std::vector<std::string>& files, std::vector<CCVSEditor>& editors);
+    bool AddWatch(const std::vector<std::string>& files);
+    bool RemoveWatch(const std::vector<std::string>& files);
+    // Replaces the log message of one revision ("admin -m").
+    bool SetRevisionComment(const std::string& path, const std::string& revision, const std::string& text);
+    // Fetches a revision (the one a plain update would bring when empty) into CVS\Diff beside
+    // the file, or over the working file with replaceLocal. The written path, or "invalid".
+    std::string GetRevisionFile(const std::string& path, const std::string& revision, bool replaceLocal);
+
     // ---- Working files (WorkingFiles.cpp) ----
     // File lists are full paths, processed in runs of neighbours that share a folder.
     // A null options table means the context's own (GetOptions).
@@ -64,21 +81,6 @@ public:
     bool ImportModule(const std::string& module, const std::string& folder);
     // Shows the connect dialog until the folder is a working directory or the user cancels.
     bool ConnectProject(const std::string& module, const std::string& folder, bool mayChangeRepository);
-    // Repository queries (RepositoryQueries.cpp): tags, history, watchers and editors, and
-    // the small changes the property and history windows make.
-    // Symbolic names that "log -h" reports for the files of a folder (or a file's folder).
-    bool GetTagList(const std::string& path, std::vector<std::string>& tags);
-    // The revisions of one file, newest first as cvs prints them.
-    std::vector<CCVSRevision> GetFileHistory(const std::string& path);
-    bool GetWatchers(const std::vector<std::string>& files, std::vector<CCVSWatcher>& watchers);
-    bool GetEditors(const std::vector<std::string>& files, std::vector<CCVSEditor>& editors);
-    bool AddWatch(const std::vector<std::string>& files);
-    bool RemoveWatch(const std::vector<std::string>& files);
-    // Replaces the log message of one revision ("admin -m").
-    bool SetRevisionComment(const std::string& path, const std::string& revision, const std::string& text);
-    // Fetches a revision (the one a plain update would bring when empty) into CVS\Diff beside
-    // the file, or over the working file with replaceLocal. The written path, or "invalid".
-    std::string GetRevisionFile(const std::string& path, const std::string& revision, bool replaceLocal);
 
     // The question of a yes/no prompt out of the output cvs printed before asking.
     static std::string QuestionFromOutput(const std::string& output);
@@ -99,4 +101,7 @@ private:
     static const size_t kLastErrorSize = 1024;
     char m_lastError[kLastErrorSize];
     CCVSContextCallBack* m_previous; // the controller this one stands in for on its thread
+    // The context outlives the request even when the host lets it go meanwhile; the last
+    // member, so it goes after everything else of the controller.
+    CContextHold m_hold;
 };

@@ -17,16 +17,6 @@
 // Hidden message window
 #define IDC_MSGWND 1125
 
-// Connect dialog and module browser
-#define IDD_CONNECT 132
-#define IDC_CONNECT_CVSROOT 1007
-#define IDC_CONNECT_WORKDIR 1008
-#define IDC_CONNECT_BROWSE_MODULES 1015
-#define IDC_CONNECT_BROWSE_FOLDER 1016
-#define IDC_CONNECT_VERIFY 1022
-#define IDC_CONNECT_MODULE 1040
-#define IDD_MODULES 10028
-#define IDC_MODULES_TREE 10001
 // Check-in comments and comment templates (comments.rc)
 #define IDD_COMMENT 10041
 #define IDD_COMMENT_OPTS 10043
@@ -105,3 +95,14 @@
 
 #define IDD_TAG_SELECT 10037
 #define IDC_TAGSEL_LIST 10006
+
+// Connect dialog and module browser
+#define IDD_CONNECT 132
+#define IDC_CONNECT_CVSROOT 1007
+#define IDC_CONNECT_WORKDIR 1008
+#define IDC_CONNECT_BROWSE_MODULES 1015
+#define IDC_CONNECT_BROWSE_FOLDER 1016
+#define IDC_CONNECT_VERIFY 1022
+#define IDC_CONNECT_MODULE 1040
+#define IDD_MODULES 10028
+#define IDC_MODULES_TREE 10001

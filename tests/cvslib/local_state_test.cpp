@@ -81,7 +81,7 @@ TEST(Update, ANewFileFromTheServerLeavesTheUsersFileOfThatName) {
         EXPECT_NE(name.substr(0, 2), ".#") << name;
 }
 
-TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextText) {
+TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextGroupOrTheEnd) {
     // With -n the server names the files it would update and sends none of them.
     ScratchDir dir;
     make_working_copy({"a.txt"});
@@ -91,7 +91,7 @@ TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextText) {
                     "MT text M \nMT fname b.txt\nMT newline\n"
                     "MT +updated\nMT text U \nMT fname c.txt\nMT newline\nMT -updated\nok\n"};
     ASSERT_EQ(run(host, {"-n", "update"}), 0) << host.err_text;
-    EXPECT_EQ(host.out_text, "U a.txt\nM b.txt\nU c.txt\n");
+    EXPECT_EQ(host.out_text, "M b.txt\nU a.txt\nU c.txt\n"); // the order cvs prints
 }
 
 TEST(Checkout, AWorkingCopyThereAlreadyIsDescribedAsUpdateDescribesIt) {

@@ -117,4 +117,26 @@ TEST_F(ConcurrencyTest, TheLibrarysTextAndQuestionsReachTheContextOnItsOwnThread
         EXPECT_EQ(ideThread, thread);
 }
 
+TEST_F(ConcurrencyTest, AContextsStatusWindowIsDestroyedByTheThreadThatOwnsIt) {
+    auto other = std::make_unique<CCVSContext>(nullptr);
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] { // a thread that runs a request of the context, and its messages
+        other->ShowStatus(true);
+        window = other->GetStatusWindow() ? other->GetStatusWindow()->m_hWnd : nullptr;
+        while (!stop) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(10);
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return window != nullptr; }));
+    other.reset(); // the context goes on this thread, which cannot destroy that window itself
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); })) << "the status window outlived its context";
+    EXPECT_TRUE(CDlgStatus::NoStatusWindow());
+    stop = true;
+    owner.join();
+}
+
 } // namespace
