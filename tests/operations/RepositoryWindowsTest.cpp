@@ -284,9 +284,17 @@ TEST_F(RepositoryTest, RevisionFilesKeepEveryByteOfBinariesAndTheWorkingCopysLin
 
     const std::string text = Reference("cvs -f -Q update -p -r 1.2 a.txt");
     ASSERT_EQ("alpha\nbeta\n", text);
+    IdeLines().clear();
     path = controller.GetRevisionFile(File("a.txt"), "1.2", false);
     ASSERT_TRUE(ReadFileText(path, got));
     EXPECT_EQ(ToCrLf(text), got);
+    // The IDE sees the command, not the revision's contents.
+    bool echoed = false;
+    for (const std::string& line : IdeLines()) {
+        echoed = echoed || line == "cvs update -p -r 1.2 a.txt";
+        EXPECT_EQ(std::string::npos, line.find("beta")) << line;
+    }
+    EXPECT_TRUE(echoed);
     GetSettings().SetUseUnixLF(true);
     path = controller.GetRevisionFile(File("a.txt"), "1.2", false); // over the read-only copy
     ASSERT_TRUE(ReadFileText(path, got));
