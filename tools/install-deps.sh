@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a job needs; quick when they are all there.
-#   tools/install-deps.sh build   cross toolchains and libraries
+#   tools/install-deps.sh build   cross toolchains and libraries, the help compiler (fp-utils'
+#                                 chmcmd) and the installer builder (nsis)
 #   tools/install-deps.sh test    the above plus Wine, Xvfb, cvs, socat, googletest
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-            binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev)
+            binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev
+            fp-utils nsis)
 test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps python3)
 
 want=("${build_pkgs[@]}")

@@ -1,16 +1,33 @@
-// cvslib-cli: runs the library as a command-line program, for trying commands by
-// hand against a server (this tool, unlike the DLL, answers from its environment).
+// The command-line cvs on our CVS client library: cvs.exe on Windows (so no separate
+// CVS installation is needed), cvslib-cli natively for trying commands by hand. Unlike
+// the DLL, this program answers lookups from its own environment and its console.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "../core/commands.h"
 #include "../core/host.h"
+#include "console.h"
 
 namespace {
 
+// The command word: the first argument after the global options (and their values).
+std::string CommandWord(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a[0] != '-')
+            return a;
+        if (a.size() == 2 && std::string("desTbz").find(a[1]) != std::string::npos)
+            ++i; // an option whose value is the next argument
+    }
+    return std::string();
+}
+
 class ConsoleHost : public cvs::Host {
 public:
+    explicit ConsoleHost(bool asksPassword) : asksPassword_(asksPassword) {}
+
     void out(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
     void err(const std::string& text) override {
         std::fflush(stdout);
@@ -18,18 +35,47 @@ public:
     }
     std::optional<std::string> env(const char* name) override {
         const char* v = std::getenv(name);
-        if (!v || !*v)
-            return std::nullopt;
-        return std::string(v);
+        if (v && *v)
+            return std::string(v);
+        std::string n = name;
+        if (n == "HOME")
+            return console::home_fallback();
+        // Only login asks for a password; every other command reads the password file.
+        if (n == "CVS_GETPASS" && asksPassword_)
+            return console::read_secret("CVS password: ");
+        if (n == "CVSLIB_YESNO")
+            return console::read_answer(); // the question is already on standard output
+        return std::nullopt;
     }
-    bool aborted() override { return false; }
-    void set_active_stream(cvs::Stream*) override {}
+    bool aborted() override { return aborted_; }
+    void set_active_stream(cvs::Stream* stream) override {
+        std::lock_guard<std::mutex> lock(lock_);
+        stream_ = stream;
+        if (stream_ && aborted_)
+            stream_->interrupt();
+    }
+    // From the console's interrupt thread.
+    void abort() {
+        std::lock_guard<std::mutex> lock(lock_);
+        aborted_ = true;
+        if (stream_)
+            stream_->interrupt();
+    }
+
+private:
+    bool asksPassword_;
+    std::atomic<bool> aborted_{false};
+    std::mutex lock_;
+    cvs::Stream* stream_ = nullptr;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ConsoleHost host;
     std::vector<std::string> args(argv + 1, argv + argc);
-    return cvs::run_cvs(host, "cvs", args);
+    ConsoleHost host(CommandWord(args) == "login");
+    console::on_interrupt([&host] { host.abort(); });
+    int code = cvs::run_cvs(host, "cvs", args);
+    std::fflush(stdout);
+    return code;
 }
