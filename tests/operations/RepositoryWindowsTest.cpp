@@ -169,6 +169,13 @@ bool WaitForListing(HWND list) {
     return false;
 }
 
+bool IdeSaw(const std::string& text) {
+    for (const std::string& line : IdeLines())
+        if (line == text)
+            return true;
+    return false;
+}
+
 class RepositoryTest : public UiTest {
 protected:
     static std::unique_ptr<ScratchFolder>& Work() {
@@ -650,6 +657,14 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEDEFAULTVER"));
     EXPECT_STRNE("", options.Lookup("CHECKOUT_GETDATEVER"));
 
+    // The table, handed to the get command, gives its update options in their order.
+    {
+        IdeLines().clear();
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
+        EXPECT_TRUE(IdeSaw("cvs update -P -kb fifty.txt"));
+    }
+
     // Reopened: the -kb entry is selected. Changes then cancelled leave the table alone.
     const std::string dateBefore = options.Lookup("CHECKOUT_GETDATEVER");
     {
@@ -706,6 +721,13 @@ TEST_F(RepositoryTest, TagDialogListsTheRealTagsReversedAndFillsTheField) {
     EXPECT_EQ("start", revisionTag);
     EXPECT_STREQ("start", options.Lookup("CHECKOUT_GETREVVER"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEREVVER"));
+    {
+        IdeLines().clear();
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
+        EXPECT_TRUE(IdeSaw("cvs update -r start fifty.txt"));
+        EXPECT_EQ("Tstart", CCVSPath(File("fifty.txt")).GetEntryTagDate());
+    }
 
     {
         CDlgCheckInOpts sheet(context.get(), "Check-in Advanced Options...", nullptr);
