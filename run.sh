@@ -80,6 +80,7 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 say "Preparing a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 $wine wineboot -i >/dev/null 2>&1
 $wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
@@ -99,7 +100,9 @@ echo "provider registered: $dll"
 
 project_unix="$WINEPREFIX/drive_c/projects/$module"
 project='C:\projects\'"$(basename "$module")"
-pictures_win=$(/usr/lib/wine/winepath -w "$pictures" 2>/dev/null)
+# A Unix path as the Wine prefix sees it (its Z: drive is the root folder).
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+pictures_win=$(winpath "$pictures")
 
 # One IDE session: scchost answers the login, comment and connect windows, pictures each window
 # and closes the history window after a few seconds.
@@ -108,7 +111,7 @@ session() {
   sed -e "s|{project}|$project|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
     --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
-    --script "$(/usr/lib/wine/winepath -w "$script")" 2>&1 | tr -d '\r'
+    --script "$(winpath "$script")" 2>&1 | tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
 
@@ -137,6 +140,11 @@ if [ $status -eq 0 ] && [ -n "$started_server" ]; then
   printf 'files in a fresh checkout: '; (cd "$check/$module" && find . -path '*/CVS' -prune -o -type f -print | sort | tr '\n' ' '); echo
   printf 'docs/guide.txt in the Attic (removed): '
   [ -f "$repo/$module/docs/Attic/guide.txt,v" ] && echo yes || echo no
+fi
+
+if [ $status -eq 0 ] && [ -n "$bob_root" ]; then
+  printf "bob's line in the working copy's src/util.c: "
+  tr -d '\r' < "$project_unix/src/util.c" | grep -F 'bob:' || echo "(missing)"
 fi
 
 say "Where things are"

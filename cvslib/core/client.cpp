@@ -357,6 +357,7 @@ bool Client::run(const std::string& request) {
         }
         apply(r);
     }
+    flush_updated_line();
     save_entries();
     return !failed_;
 }
@@ -472,9 +473,11 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         else
             sent.timestamp.clear();
         send_line("Entry " + format_entry(sent));
-        if (!info.exists || e->is_removed())
+        // A file scheduled for removal that is there again goes with its text,
+        // as cvs sends it: the server then refuses to remove it.
+        if (!info.exists)
             return;
-        if (unchanged && !force && !e->is_added()) {
+        if (unchanged && !force && !e->is_added() && !e->is_removed()) {
             send_line("Unchanged " + name);
             sent_unchanged_.insert(path);
             return;
@@ -492,7 +495,10 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         std::string raw;
         if (sys::read_file(path, raw)) {
             std::string backup = ".#" + name + "." + e->version;
-            sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
+            if (!options_.no_change) {
+                make_room_for_backup(dir, backup);
+                sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
+            }
             host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
             saved_aside_.insert(path);
             ++copies_set_aside_;
@@ -644,12 +650,15 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
         } else {
             repo = ".";
         }
+        // A folder that was there already is the user's: as cvs does, it gets its
+        // CVS files but is not listed in its parent.
+        bool existed = sys::stat(current).is_dir;
         sys::make_dirs(current);
         create_admin(current, root_text_, repo);
         std::string tag = read_admin_line(parent.empty() ? "." : parent, "Tag");
         if (!tag.empty() && !sys::stat(admin_path(current, "Tag")).exists)
             write_admin_file(current, "Tag", tag + "\n");
-        if (is_cvs_dir(parent.empty() ? "." : parent)) {
+        if (!existed && is_cvs_dir(parent.empty() ? "." : parent)) {
             Entry d;
             d.is_dir = true;
             d.name = parts[i];
@@ -665,17 +674,43 @@ void Client::ensure_local_dir(const std::string& local_dir, const std::string& r
     }
 }
 
+void Client::write_out(const std::string& text) {
+    if (capture_output)
+        captured += text;
+    else
+        host_.out(text);
+}
+
+void Client::flush_updated_line() {
+    if (updated_fname_.empty())
+        return;
+    write_out(updated_text_ + updated_fname_ + "\n");
+    updated_fname_.clear();
+    updated_text_.clear();
+}
+
 void Client::write_mt(const std::string& arg) {
     size_t blank = arg.find(' ');
     std::string tag = arg.substr(0, blank);
     std::string data = blank == std::string::npos ? std::string() : arg.substr(blank + 1);
-    if (tag == "newline") {
+    // With -n no file response follows an updated group: like cvs, its line goes
+    // out when the next group begins (or when the command ends).
+    if (tag == "+updated") {
+        flush_updated_line();
+        in_updated_ = true;
+        updated_text_.clear();
+        updated_fname_.clear();
+    } else if (tag == "-updated") {
+        in_updated_ = false;
+    } else if (in_updated_) {
+        if (tag == "fname")
+            updated_fname_ = data;
+        else if (tag == "text")
+            updated_text_ += data;
+    } else if (tag == "newline") {
         std::string line = mt_line_ + "\n";
         mt_line_.clear();
-        if (capture_output)
-            captured += line;
-        else
-            host_.out(line);
+        write_out(line);
     } else if (!tag.empty() && (tag[0] == '+' || tag[0] == '-')) {
         // Structure only.
     } else {
@@ -712,9 +747,10 @@ void Client::apply(const Response& r) {
                 valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
-    } else if (leave_working_copy) {
+    } else if (leave_working_copy || options_.no_change) {
         // A listing from the root can carry folder responses about the root's
-        // folders; they describe the repository, not this working copy.
+        // folders; they describe the repository, not this working copy. With -n
+        // nothing local may change, whatever the server answers.
     } else if (n == "Updated" || n == "Created" || n == "Update-existing" || n == "Merged") {
         apply_file_update(r);
     } else if (n == "Checked-in" || n == "New-entry") {
@@ -745,6 +781,7 @@ void Client::apply(const Response& r) {
                 std::string data;
                 if (sys::read_file(path, data)) {
                     sys::FileInfo info = sys::stat(path);
+                    make_room_for_backup(local, target);
                     sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable,
                                            info.mtime);
                     copied_aside_ = path;
@@ -791,10 +828,12 @@ void Client::apply(const Response& r) {
     }
 }
 
-// Before a server reply replaces or removes a file that holds work the server
-// has not seen as unchanged (sent as modified, or not under version control at
-// all), the file is copied aside as ".#name.revision", the way cvs keeps the
-// local edits of "update -C". A Copy-file just before has already done that.
+// Before a server reply replaces or removes a file whose text the server never
+// saw (not described at all, or described as unchanged when it was not), the file
+// is copied aside as ".#name.revision", the way cvs keeps the local edits of
+// "update -C". A file sent with its text is the server's to replace, as with cvs:
+// it answered for that text. Its removal is still kept aside, and a Copy-file just
+// before has already saved it.
 void Client::keep_local_work(const std::string& local, const std::string& name,
                              const std::string& replacement) {
     std::string path = path_join(local, name);
@@ -806,15 +845,28 @@ void Client::keep_local_work(const std::string& local, const std::string& name,
     }
     if (sent_unchanged_.count(path) || !sys::stat(path).exists)
         return;
+    auto sent = sent_modified_.find(path);
+    bool removal = replacement.empty();
+    if (sent != sent_modified_.end() && !removal)
+        return;
     std::string old;
     if (!sys::read_file(path, old) || old == replacement)
         return;
-    auto sent = sent_modified_.find(path);
-    std::string suffix = sent != sent_modified_.end() ? sent->second : "local";
-    std::string backup = ".#" + name + "." + suffix;
+    std::string backup = ".#" + name + "." + (sent != sent_modified_.end() ? sent->second : "local");
+    make_room_for_backup(local, backup);
     sys::FileInfo info = sys::stat(path);
     sys::write_file_atomic(path_join(local, backup), old, true, info.executable, info.mtime);
     host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
+}
+
+void Client::make_room_for_backup(const std::string& dir, const std::string& backup) {
+    std::string path = path_join(dir, backup);
+    if (!sys::stat(path).exists)
+        return;
+    std::string earlier = path + "-1";
+    for (int n = 2; sys::stat(earlier).exists; ++n)
+        earlier = path + "-" + std::to_string(n);
+    sys::rename_file(path, earlier);
 }
 
 // The pathname and entry line that open a file response: the name must be a safe
@@ -845,6 +897,18 @@ void Client::apply_file_update(const Response& r) {
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
+    if (r.name == "Created" && sys::stat(path).exists) {
+        // The server knows of no file here, so the one that is here is the user's
+        // own: it stays as it is, and the command fails as cvs makes it fail.
+        std::string shown = r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
+        host_.err("cvs " + command_ + ": move away `" + shown + "'; it is in the way\n");
+        if (!updated_fname_.empty())
+            write_out("C " + updated_fname_ + "\n");
+        updated_fname_.clear();
+        updated_text_.clear();
+        failed_ = true;
+        return;
+    }
 
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
@@ -867,6 +931,7 @@ void Client::apply_file_update(const Response& r) {
     }
     note_stamp(written);
     entries(local).set(e);
+    flush_updated_line();
 }
 
 void Client::apply_checked_in(const Response& r, bool new_entry) {

@@ -132,6 +132,13 @@ private:
         }
     }
     void write_mt(const std::string& arg);
+    void write_out(const std::string& text);
+    // The "U name" line of an updated file waits for the file response that
+    // follows it, which may turn it into "C name" (see apply_file_update).
+    void flush_updated_line();
+    // Before a copy is kept aside as dir/backup, an earlier copy of that name moves
+    // on to backup-1 (or -2, ...), so no backup ever overwrites another.
+    static void make_room_for_backup(const std::string& dir, const std::string& backup);
 
     Host& host_;
     GlobalOptions options_;
@@ -154,6 +161,9 @@ private:
     std::string pending_mode_;
     int64_t pending_mtime_ = -1;
     std::string mt_line_;
+    bool in_updated_ = false;     // between "MT +updated" and "MT -updated"
+    std::string updated_text_;    // the group's text ("U ") before the name
+    std::string updated_fname_;   // the name of that group, "" when none waits
     bool crlf_ = false;
     bool failed_ = false;
     int64_t latest_stamp_ = -1;

@@ -51,6 +51,50 @@ void drop_baserev(const std::string& dir, const std::string& name) {
     write_admin_file(dir, "Baserev", out);
 }
 
+// The revision CVS/Baserev records for a file, "" when it names none.
+std::string baserev_of(const std::string& dir, const std::string& name) {
+    std::string text;
+    if (!sys::read_file(admin_path(dir, "Baserev"), text))
+        return {};
+    for (const std::string& line : split(text, '\n'))
+        if (starts_with(line, "B" + name + "/")) {
+            std::string rest = line.substr(name.size() + 2);
+            return rest.substr(0, rest.find('/'));
+        }
+    return {};
+}
+
+// Puts back the text the edit started from. The entry goes back to the revision
+// that text is (CVS/Baserev), whatever an update brought in meanwhile: keeping
+// the newer number would make the next commit undo another user's change. The
+// entry keeps its time, so the file reads as changed until an update settles it.
+void revert_to_base(Client& local, Run& run, const std::string& dir, const std::string& name) {
+    std::string d = dir.empty() ? "." : dir;
+    std::string f = path_join(dir, name);
+    std::string base = path_join(path_join(dir, "CVS/Base"), name);
+    std::string rev = baserev_of(d, name);
+    if (rev.empty()) {
+        // Without the revision the old text cannot be placed; keeping it would
+        // invite exactly the lost change above, so it goes and update fetches one.
+        run.host.err("cvs unedit: " + f + " not mentioned in CVS/Baserev\n");
+        sys::remove_file(f);
+        run.host.err("cvs unedit: run update to complete the unedit\n");
+        return;
+    }
+    std::string base_data;
+    sys::read_file(base, base_data);
+    // Like cvs, an ended edit leaves the file read-only again.
+    sys::FileInfo info = sys::stat(base);
+    sys::write_file_atomic(f, base_data, false, info.executable, info.mtime);
+    sys::remove_file(base);
+    drop_baserev(d, name);
+    if (const Entry* e = local.entries(dir).find(name)) {
+        Entry updated = *e;
+        updated.version = rev;
+        local.entries(dir).set(updated);
+    }
+}
+
 // The editors of files as "file\tuser\ttime\thost\tdir" lines, the first field
 // filled in on every line.
 std::vector<std::vector<std::string>> query_editors(Run& run, const std::vector<std::string>& files) {
@@ -121,6 +165,10 @@ int cmd_edit(Run& run, const Args& args) {
                 throw CvsError(row[0] + " is being edited by " + row[1] + " (exclusive edit refused)");
         }
     }
+    // -n: as with cvs, an edit that changes nothing is no edit at all (no pristine
+    // copy, no notification).
+    if (run.global.no_change)
+        return 0;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
         std::string d = dir.empty() ? "." : dir;
@@ -157,6 +205,8 @@ int cmd_unedit(Run& run, const Args& args) {
     for (const std::string& f : files)
         if (!local.entries(path_dir(f)).find(path_name(f)))
             throw CvsError("no such file " + f + "; ignored");
+    if (run.global.no_change)
+        return 0; // -n: nothing reverted, nothing asked, nothing notified (as cvs)
     std::vector<std::string> done;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
@@ -164,8 +214,9 @@ int cmd_unedit(Run& run, const Args& args) {
         std::string base = path_join(path_join(dir, "CVS/Base"), name);
         std::string base_data, data;
         if (sys::read_file(base, base_data)) {
-            bool have = sys::read_file(f, data);
-            if (!have || data != base_data) {
+            if (!sys::stat(f).exists)
+                throw CvsError("cannot lstat " + f + ": No such file or directory");
+            if (!sys::read_file(f, data) || data != base_data) {
                 run.host.out(f + " has been modified; revert changes? ");
                 auto answer = run.host.env("CVSLIB_YESNO");
                 std::string a = answer ? trim(*answer) : std::string();
@@ -175,19 +226,7 @@ int cmd_unedit(Run& run, const Args& args) {
                 }
                 run.host.out("\n");
             }
-            // Like cvs, an ended edit leaves the file read-only again.
-            sys::FileInfo info = sys::stat(base);
-            sys::write_file_atomic(f, base_data, false, info.executable, info.mtime);
-            sys::remove_file(base);
-            drop_baserev(d, name);
-            if (const Entry* e = local.entries(dir).find(name)) {
-                Entry updated = *e;
-                updated.timestamp = format_entries_time(sys::stat(f).mtime);
-                local.note_stamp(sys::stat(f).mtime);
-                local.entries(dir).set(updated);
-            }
-        } else {
-            sys::set_writable(f, false);
+            revert_to_base(local, run, dir, name);
         }
         Identity me = who_am_i(local, dir);
         append_admin(d, "Notify",

@@ -108,7 +108,7 @@ int cmd_import(Run& run, const Args& args) {
     c->send_line(path_join(c->root().path, module));
     bool ok = c->run("import");
     c->close();
-    if (ok && o.has('C')) {
+    if (ok && o.has('C') && !run.global.no_change) {
         // The imported folder becomes a working copy of the new module. Imported
         // files are listed with the first vendor revision; a later update settles them.
         create_admin(".", c->root_text(), module);

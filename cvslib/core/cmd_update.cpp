@@ -36,6 +36,24 @@ bool prune_dir(Client& c, const std::string& dir) {
     return sys::remove_dir(dir);
 }
 
+// The local folders of this checkout that are working folders already: the
+// -d folder, else each module as the server expanded it.
+std::vector<std::string> existing_checkouts(Client& c, const Options& o) {
+    std::vector<std::string> folders;
+    if (o.has('d'))
+        folders.push_back(o.value('d'));
+    else
+        folders = c.module_expansions;
+    std::vector<std::string> out;
+    for (std::string f : folders) {
+        while (!f.empty() && f.back() == '/')
+            f.pop_back();
+        if (!f.empty() && is_safe_relative_path(f) && is_cvs_dir(f))
+            out.push_back(f);
+    }
+    return out;
+}
+
 } // namespace
 
 int cmd_checkout(Run& run, const Args& args) {
@@ -50,6 +68,13 @@ int cmd_checkout(Run& run, const Args& args) {
     c->send_cwd_as_root();
     if (!c->run("expand-modules"))
         return 1;
+    // A module checked out here already is described as update describes it, so
+    // the server merges into it instead of replacing the user's work.
+    if (!o.has('p')) {
+        c->report_unknown = true;
+        for (const std::string& dir : existing_checkouts(*c, o))
+            c->send_tree(dir, !o.has('l'), SendMode::Contents);
+    }
     send_options(*c, o, optstring, "R");
     c->argument("--");
     for (const std::string& m : o.rest)
@@ -71,7 +96,7 @@ int cmd_update(Run& run, const Args& args) {
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
     bool ok = c->run("update");
-    if (ok && o.has('P') && !o.has('p')) {
+    if (ok && o.has('P') && !o.has('p') && !run.global.no_change) {
         if (o.rest.empty())
             prune_dir(*c, ".");
         for (const std::string& name : o.rest)

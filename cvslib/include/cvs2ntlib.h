@@ -29,8 +29,10 @@
  *                       FILE; otherwise a normal edit.
  *   unedit FILE         asks "FILE has been modified; revert changes? " on standard
  *                       output, then looks up CVSLIB_YESNO ("yes"/"y" reverts).
- * Extra environment names: CVSLIB_TIMEOUT (seconds a silent server is waited for,
- * default 300). CVS_CLIENT_LOG is never honoured.
+ * Extra environment names: CVSLIB_TIMEOUT (seconds that any wait on the server
+ * may last: connecting, a reply, a write the server does not take, a server
+ * program that stays after its input ends; default 300). CVS_CLIENT_LOG is never
+ * honoured. The password file (HOME/.cvspass) is only ever readable by the user.
  */
 #ifndef CVS2NTLIB_H
 #define CVS2NTLIB_H
@@ -57,7 +59,10 @@ typedef const char*(DLLGLUE_CALL* dllglue_getenv_hook)(const char* name, void* u
 
 /* Runs one command. program is the path of cvs.exe (used to start a local server);
  * argv holds argc arguments after the program name. Returns 0 on success, another
- * value on failure or abort. */
+ * value on failure or abort: 1 for the command's own failure as the cvs program
+ * reports it (differences found, conflicts, refused by the server, an abort), 2
+ * when the connection or the server's replies failed (malformed or cut reply,
+ * dropped connection, time-out), so the result of the command is unknown. */
 typedef int(DLLGLUE_CALL* dllglue_main_fn)(const char* program, int argc, char** argv, void* user_data);
 typedef void(DLLGLUE_CALL* dllglue_sethook_fn)(void* hook);
 typedef void(DLLGLUE_CALL* dllglue_abort_fn)(void);

@@ -71,17 +71,23 @@ bool CStatusBatch::IsListed(const StatusName& name) {
 }
 
 status::FileSigns CStatusBatch::Signs(const StatusName& name) {
-    CFolderFacts& folder = Folder(name.folder);
-    status::FileSigns signs;
     FileFacts facts;
-    signs.exists = folder.Find(name.file, &facts);
+    bool exists = Find(name, &facts);
     std::string line;
-    std::string timestamp;
-    if (folder.Entries().FindLine(name.file, &line))
-        timestamp = EntryField(line, kEntryTimestamp);
-    std::string fileTime = signs.exists && !facts.IsDirectory() ? FormatWriteTime(facts.writeTime) : std::string();
-    signs.unmodified = TimestampMatches(timestamp, fileTime);
-    if (signs.exists) {
+    FindEntryLine(name, &line);
+    return SignsOf(exists, facts, line);
+}
+
+bool CStatusBatch::FindEntryLine(const StatusName& name, std::string* line) {
+    return !name.file.empty() && Folder(name.folder).Entries().FindLine(name.file, line);
+}
+
+status::FileSigns CStatusBatch::SignsOf(bool exists, const FileFacts& facts, const std::string& line) {
+    status::FileSigns signs;
+    signs.exists = exists;
+    std::string fileTime = exists && !facts.IsDirectory() ? FormatWriteTime(facts.writeTime) : std::string();
+    signs.unmodified = TimestampMatches(EntryField(line, kEntryTimestamp), fileTime);
+    if (exists) {
         signs.readOnly = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
         signs.archive = (facts.attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
     } else {

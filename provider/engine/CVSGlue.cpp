@@ -166,7 +166,7 @@ bool CCVSGlue::ResolveProgramPath(std::string& path) const {
     return true; // the installation's path, which Execute reports as not found
 }
 
-bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table) {
+bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table, const std::function<void()>& whileWaiting) {
     if (!Bind())
         return false;
     CCVSStringMap* remembered = m_table;
@@ -178,20 +178,102 @@ bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table) {
         if (program.size() >= MAX_PATH || !PathFileExistsA(program.c_str()))
             MessageBoxA(nullptr, "cvs.exe not found", kCaption, MB_OK);
         else
-            ok = RunLibrary(program, argc, argv);
+            ok = RunLibrary(program, argc, argv, whileWaiting);
     }
     m_table = remembered;
     return ok;
 }
 
-bool CCVSGlue::RunLibrary(const std::string& program, int argc, char** argv) {
+// One command in the library; the hooks get it as their user data.
+struct CCVSGlue::CommandRun {
+    CommandRun(CCVSGlue* glue, const char* program, int argc, char** argv)
+        : glue(glue), program(program), argc(argc), argv(argv) {}
+
+    CCVSGlue* glue;
+    const char* program;
+    int argc;
+    char** argv;
+    int result = 1;
+    DWORD callerThread = GetCurrentThreadId();
+    HANDLE hookReady = nullptr; // the library's thread has a hook call for the caller
+    HANDLE hookDone = nullptr;  // the caller has made it
+    std::mutex hookLock;        // one hook call at a time
+    const std::function<void()>* pendingHook = nullptr;
+
+    // Makes `call` on the caller's thread: from the library's thread it is handed over and
+    // waited for.
+    void Serve(const std::function<void()>& call) {
+        if (GetCurrentThreadId() == callerThread || !hookReady) {
+            call();
+            return;
+        }
+        std::lock_guard<std::mutex> lock(hookLock);
+        pendingHook = &call;
+        SetEvent(hookReady);
+        WaitForSingleObject(hookDone, INFINITE);
+        pendingHook = nullptr;
+    }
+};
+
+bool CCVSGlue::RunLibrary(const std::string& program, int argc, char** argv,
+                          const std::function<void()>& whileWaiting) {
     // The command holds its own use: its context may go away on another thread meanwhile.
     DWORD code = 0;
     if (!AcquireLibrary(code))
         return false;
-    bool ok = m_main(program.c_str(), argc, argv, this) == 0;
+    CommandRun run(this, program.c_str(), argc, argv);
+    bool ok = RunOnHelperThread(run, whileWaiting) == 0;
     ReleaseLibrary();
     return ok;
+}
+
+DWORD WINAPI CCVSGlue::LibraryThread(void* parameter) {
+    auto* run = static_cast<CommandRun*>(parameter);
+    run->result = run->glue->m_main(run->program, run->argc, run->argv, run);
+    return 0;
+}
+
+// A library waiting for a silent server calls no hook for minutes; the caller's windows must
+// not wait that long. The wait wakes for hook calls and for messages sent to this thread (a
+// worker's text for the IDE) at once, and for everything else every kPollMs.
+int CCVSGlue::RunOnHelperThread(CommandRun& run, const std::function<void()>& whileWaiting) {
+    const DWORD kPollMs = 30;
+    run.hookReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    run.hookDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE thread = run.hookReady && run.hookDone ? CreateThread(nullptr, 0, &LibraryThread, &run, 0, nullptr)
+                                                  : nullptr;
+    if (!thread) {
+        // Without a helper the library runs here; Cancel is then seen only when text arrives.
+        for (HANDLE* event : {&run.hookReady, &run.hookDone}) {
+            if (*event)
+                CloseHandle(*event);
+            *event = nullptr;
+        }
+        LibraryThread(&run);
+        return run.result;
+    }
+    HANDLE handles[2] = {thread, run.hookReady};
+    DWORD lastCall = GetTickCount();
+    for (;;) {
+        DWORD rc = MsgWaitForMultipleObjects(2, handles, FALSE, kPollMs, QS_SENDMESSAGE);
+        if (rc == WAIT_OBJECT_0)
+            break;
+        if (rc == WAIT_OBJECT_0 + 1) {
+            (*run.pendingHook)();
+            SetEvent(run.hookDone);
+        } else if (rc == WAIT_OBJECT_0 + 2) {
+            MSG msg; // peeking runs the sent messages; nothing posted is taken from the queue
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        if (whileWaiting && GetTickCount() - lastCall >= kPollMs) {
+            whileWaiting();
+            lastCall = GetTickCount();
+        }
+    }
+    CloseHandle(thread);
+    CloseHandle(run.hookReady);
+    CloseHandle(run.hookDone);
+    return run.result;
 }
 
 void CCVSGlue::Abort() {
@@ -202,22 +284,28 @@ void CCVSGlue::Abort() {
 namespace {
 // The library counts every byte of a chunk (NUL bytes included); a negative count falls
 // back to the text's C-string length.
-void ForwardConsoleText(void* userData, const char* text, int length, int channel) {
-    auto* glue = static_cast<CCVSGlue*>(userData);
-    if (!glue || !glue->GetCallBack() || !text)
-        return;
-    size_t bytes = length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
-    glue->GetCallBack()->OnConsoleText(text, bytes, channel);
+size_t ChunkLength(const char* text, int length) {
+    return length >= 0 ? static_cast<size_t>(length) : std::strlen(text);
 }
 } // namespace
 
 int DLLGLUE_CALL CCVSGlue::ConsoleOut(const char* text, int length, void* userData) {
-    ForwardConsoleText(userData, text, length, 0);
+    auto* run = static_cast<CommandRun*>(userData);
+    if (run && text)
+        run->Serve([run, text, length] {
+            if (run->glue->m_target)
+                run->glue->m_target->OnConsoleText(text, ChunkLength(text, length), 0);
+        });
     return 0;
 }
 
 int DLLGLUE_CALL CCVSGlue::ConsoleErr(const char* text, int length, void* userData) {
-    ForwardConsoleText(userData, text, length, 1);
+    auto* run = static_cast<CommandRun*>(userData);
+    if (run && text)
+        run->Serve([run, text, length] {
+            if (run->glue->m_target)
+                run->glue->m_target->OnConsoleText(text, ChunkLength(text, length), 1);
+        });
     return 0;
 }
 
@@ -226,8 +314,11 @@ int DLLGLUE_CALL CCVSGlue::ConsoleExit(int) {
 }
 
 const char* DLLGLUE_CALL CCVSGlue::GetEnv(const char* name, void* userData) {
-    auto* glue = static_cast<CCVSGlue*>(userData);
-    return glue && name ? glue->AnswerLookup(name) : nullptr;
+    auto* run = static_cast<CommandRun*>(userData);
+    const char* answer = nullptr;
+    if (run && name)
+        run->Serve([run, name, &answer] { answer = run->glue->AnswerLookup(name); });
+    return answer;
 }
 
 const char* CCVSGlue::AnswerLookup(const char* name) {

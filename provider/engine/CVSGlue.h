@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 class CCVSStringMap;
@@ -30,8 +31,13 @@ public:
 
     // Loads the library when needed and registers the hooks; false when it cannot be loaded.
     bool Bind();
-    // Runs one command with `table` answering the environment lookups.
-    bool Execute(int argc, char** argv, CCVSStringMap* table);
+    // Runs one command with `table` answering the environment lookups. The library works on
+    // a helper thread while this thread waits for it and serves its hooks: console text,
+    // lookups and questions reach the callback target on this thread, as if the library ran
+    // here. Meanwhile `whileWaiting` is called every few milliseconds, so this thread's windows
+    // keep answering (Cancel of the status window) even while the server is silent.
+    bool Execute(int argc, char** argv, CCVSStringMap* table,
+                 const std::function<void()>& whileWaiting = std::function<void()>());
     void Abort();
 
     // The library's file: SccServerPath's folder from the registry when set, otherwise
@@ -48,7 +54,10 @@ private:
     static HMODULE AcquireLibrary(DWORD& code);
     static void ReleaseLibrary();
     bool ResolveProgramPath(std::string& path) const;
-    bool RunLibrary(const std::string& program, int argc, char** argv);
+    struct CommandRun;
+    bool RunLibrary(const std::string& program, int argc, char** argv, const std::function<void()>& whileWaiting);
+    static DWORD WINAPI LibraryThread(void* run);
+    static int RunOnHelperThread(CommandRun& run, const std::function<void()>& whileWaiting);
     const char* AnswerLookup(const char* name);
 
     std::string m_exePath;

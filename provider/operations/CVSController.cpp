@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-CCVSController::CCVSController(CCVSContext* context) : m_context(context), m_previous(nullptr) {
+CCVSController::CCVSController(CCVSContext* context)
+    : m_context(context), m_previous(nullptr), m_hold(context) {
     m_lastError[0] = '\0';
     if (m_context) {
         m_previous = m_context->GetController();

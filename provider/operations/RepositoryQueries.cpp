@@ -120,6 +120,13 @@ std::string CCVSController::GetRevisionFile(const std::string& path, const std::
     args.Add(file.GetFileName());
     if (!m_context->RunIn(path, args))
         return invalid;
+    // A revision the file does not have succeeds without sending a file; the server
+    // announces every file it prints, even an empty one, so no announcement means no file.
+    if (m_context->GetOutput().empty() &&
+        m_context->GetErrorText().find("Checking out " + file.GetFileName()) == std::string::npos) {
+        SetError(m_context->GetErrorText());
+        return invalid;
+    }
 
     // A binary file keeps every byte; a text file gets the line ends its working copy uses,
     // so a comparison with the working file compares like with like.

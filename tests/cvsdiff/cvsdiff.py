@@ -680,6 +680,12 @@ def ls_extensions(s):
     s.check(r.ok, "ls -q failed: %r" % r)
 
 
+# == multi-command sequences: the table lives in sequences.py ===================
+
+import sequences  # noqa: E402
+sequences.register(scenario, sys.modules[__name__])
+
+
 # == driver ======================================================================
 
 WORK = None
@@ -700,6 +706,11 @@ def compare_sides(sc, ref, lib, fx):
                             % (cmd, rr.rc, lr.rc, rr.err.strip()[-300:], lr.err.strip()[-300:]))
         if rr.rc != 0 and lr.rc != 0 and rr.err.strip() and not lr.err.strip():
             problems.append("%s: fails without an error text (the reference says %r)" % (cmd, rr.err.strip()[-200:]))
+        # Where the reference is silent on standard error, so must the library be:
+        # a warning or error text there means something went differently.
+        if rr.err.strip() == "" and lr.err.strip() != "":
+            problems.append("%s: standard error differs (the reference prints nothing)\n      lib err: %r"
+                            % (cmd, lr.err.strip()[-300:]))
         if cmp_out:
             ro, lo = normalise(rr.out, ref), normalise(lr.out, lib)
             if ro != lo:

@@ -439,6 +439,12 @@ def binary_names(wdir):
     return names
 
 
+# The library never lets a backup copy overwrite an earlier one: the earlier
+# ".#name.rev" moves on to ".#name.rev-N", where the reference client loses it.
+# Those earlier copies are checked by the scenarios that make them.
+EARLIER_BACKUP = re.compile(r"^\.#.+-\d+$")
+
+
 def working_copy(side, top):
     """Files, admin files and write permission of a working copy, comparable across sides.
 
@@ -451,6 +457,8 @@ def working_copy(side, top):
         view["dir:" + rel_dir] = True
         binaries = binary_names(dirpath)
         for name in sorted(filenames):
+            if side.is_library and EARLIER_BACKUP.match(name):
+                continue
             p = os.path.join(dirpath, name)
             rel = os.path.normpath(os.path.join(rel_dir, name))
             data = _read(p)
@@ -459,10 +467,9 @@ def working_copy(side, top):
                 v = admin_view(side, top, rel, data)
                 if v is not None:
                     view[rel] = v
-            elif name in binaries:
-                view[rel] = data
             else:
-                view[rel] = _keyword_dates(data.replace(b"\r\n", b"\n"))
+                binary = name in binaries
+                view[rel] = data if binary else _keyword_dates(data.replace(b"\r\n", b"\n"))
                 view["writable:" + rel] = bool(os.stat(p).st_mode & 0o200)
     return view
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #ifdef _WIN32
 #include <windows.h>
+
+#include <sddl.h>
 #else
 #include <sys/stat.h>
 #endif
@@ -373,7 +375,8 @@ TEST(Login, StoresTheScrambledPasswordOnlyAfterTheServerAcceptsIt) {
     EXPECT_EQ(read_text(".cvspass"), "/1 :pserver:bob@127.0.0.1:2401/repo Aother\n");
 }
 
-// Who may read the file: "user only" when this user alone can, else a description.
+// Who may read the file: "user only" when this user alone can (besides the
+// system itself), else who else can.
 std::string readers_of(const std::string& path) {
 #ifdef _WIN32
     DWORD size = 0;
@@ -398,8 +401,14 @@ std::string readers_of(const std::string& path) {
         ACCESS_ALLOWED_ACE* ace = nullptr;
         if (!GetAce(acl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
             continue;
-        if (!EqualSid(reinterpret_cast<PSID>(&ace->SidStart), me))
-            others += " another account";
+        PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        // The system's own account reads every file anyway (and Wine lists it on each).
+        if (EqualSid(sid, me) || IsWellKnownSid(sid, WinLocalSystemSid))
+            continue;
+        char* text = nullptr;
+        others += ConvertSidToStringSidA(sid, &text) && text ? std::string(" ") + text : " another account";
+        if (text)
+            LocalFree(text);
     }
     return others.empty() ? "user only" : "user and" + others;
 #else

@@ -41,18 +41,13 @@ std::string entry_line_of(const std::string& name) {
     return {};
 }
 
-// True when the line's time field records a merge ("/name/rev/Result of merge...").
-bool starts_with_merge_result(const std::string& line) {
-    std::vector<std::string> fields = cvs::split(line, '/');
-    return fields.size() > 3 && fields[3].compare(0, 15, "Result of merge") == 0;
-}
-
 TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
     for (const auto& f : corpus()) {
         cvstest::ScratchDir dir;
         cvstest::write_text("CVS/Root", ":pserver:alice@127.0.0.1:2401/repo\n");
         cvstest::write_text("CVS/Repository", "mod\n");
         cvstest::write_text("keep.txt", "local work\n");
+        cvstest::write_text("mine.txt", "mine\n");
         cvstest::write_text("CVS/Entries", "/keep.txt/1.1/dummy timestamp//\nD\n");
         cvstest::TestHost host;
         host.vars["CVSLIB_TIMEOUT"] = "1";
@@ -63,13 +58,19 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         }
         for (const auto& name : cvs::sys::list_dir("."))
             EXPECT_EQ(name.find(".#cvstmp"), std::string::npos) << f << " left " << name;
-        // keep.txt was sent as modified: only a Merged or Update-existing/Updated
-        // response for it may replace it, and then a backup copy exists.
+        // keep.txt was sent with its text: only a file response for it may replace
+        // it (one that rewrites its entry: the server answers for a text it has
+        // seen, as cvs lets it), and a removal keeps a backup copy.
         if (cvstest::read_text("keep.txt") != "local work\n") {
             bool backed_up = cvstest::exists(".#keep.txt.1.1");
-            bool merged = starts_with_merge_result(entry_line_of("keep.txt"));
-            EXPECT_TRUE(backed_up || merged) << f;
+            std::string line = entry_line_of("keep.txt");
+            bool answered = !line.empty() && line.find("/keep.txt/1.1/dummy timestamp/") == std::string::npos;
+            EXPECT_TRUE(backed_up || answered) << f;
         }
+        // mine.txt is not under version control, so the server never saw it: no
+        // reply may take it without a copy kept aside.
+        if (cvstest::read_text("mine.txt") != "mine\n")
+            EXPECT_TRUE(cvstest::exists(".#mine.txt.local")) << f;
     }
 }
 

@@ -9,6 +9,10 @@
 // The sleeps end by themselves, so a failed test leaves nothing behind for long.
 #include <chrono>
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,12 +27,17 @@ void answer_startup() {
 }
 
 void linger() {
-    std::this_thread::sleep_for(std::chrono::seconds(90));
+    std::this_thread::sleep_for(std::chrono::seconds(150));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The protocol's lines end in a bare LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "gone") {
         char line[4096];

@@ -79,7 +79,7 @@ struct Outcome {
 };
 
 // Runs "diff a.txt" against the stall server in the given mode. A command that
-// has not ended after two minutes is a hang: the program stops there, since the
+// has not ended after a minute is a hang: the program stops there, since the
 // blocked thread cannot be taken back.
 Outcome run_against(const std::string& mode, const std::string& timeout, bool abort_soon) {
     AbortableHost host;
@@ -97,7 +97,7 @@ Outcome run_against(const std::string& mode, const std::string& timeout, bool ab
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         host.abort();
     }
-    if (done.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
         ADD_FAILURE() << mode << ": the command hangs (timeout " << timeout << ", abort " << abort_soon << ")";
         std::fflush(nullptr);
         std::_Exit(1);

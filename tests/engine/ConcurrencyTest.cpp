@@ -64,4 +64,79 @@ TEST_F(ConcurrencyTest, DestroyingAContextLeavesTheLibraryLoadedForAnotherThread
     EXPECT_EQ("again\n", Output());
 }
 
+TEST_F(ConcurrencyTest, CancelAbortsAtOnceWhileTheServerIsSilent) {
+    Script("version", "out:loaded\n");
+    ASSERT_TRUE(RunWords({"version"}));
+    CallFake("fakecvs_reset");
+    CCVSController controller(context.get());
+    controller.Progress("Getting file(s) ...");
+    ASSERT_NE(nullptr, context->GetStatusWindow());
+    HWND status = context->GetStatusWindow()->m_hWnd;
+
+    // The server says nothing and the library writes nothing: only the window can stop it.
+    Script("update", "silent|out:the server spoke at last\n");
+    std::atomic<bool> pressed{false};
+    std::thread user([&] {
+        if (WaitFor([] { return FakeCounter("fakecvs_holding") == 1; }))
+            PressButton(status, IDC_STATUS_CANCEL);
+        pressed = true;
+    });
+    bool ok = RunWords({"update"});
+    user.join();
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(ok) << "the command ran to its end: Cancel was not seen while the server was silent";
+    EXPECT_EQ(1, FakeCounter("fakecvs_aborts"));
+    EXPECT_EQ("", Output());
+    EXPECT_NE(std::string::npos, context->GetErrorText().find("received abort")) << context->GetErrorText();
+    EXPECT_TRUE(context->GetStatusWindow()->IsAborting());
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(status, IDC_STATUS_CANCEL)));
+}
+
+TEST_F(ConcurrencyTest, TheLibrarysTextAndQuestionsReachTheContextOnItsOwnThread) {
+    // The library works on a thread of its own; the context, its controller and the IDE must
+    // not notice: each hook is served on the thread that ran the command.
+    static DWORD ideThread = 0;
+    static std::vector<DWORD> callbackThreads;
+    callbackThreads.clear();
+    ideThread = GetCurrentThreadId();
+    auto other = std::make_unique<CCVSContext>(nullptr);
+    other->SetTextOutProc([](LPCSTR, DWORD) -> LONG {
+        callbackThreads.push_back(GetCurrentThreadId());
+        return 0;
+    });
+    other->GetEnvironment().Set("FAKECVS_unedit", "out:a.txt has been modified; revert changes? |yesno|out:done\n");
+    DialogWatcher question("CVS Alert", [](HWND box) { PressButton(box, IDYES); });
+    CCVSController controller(other.get());
+    CCVSArgs args;
+    args.Add("unedit");
+    ASSERT_TRUE(other->RunIn(scratch.Path(), args)) << other->GetErrorText();
+    EXPECT_EQ(1, question.Seen());
+    EXPECT_EQ("yesno:yes\ndone\n", other->GetOutput()); // the question went into the box
+    ASSERT_FALSE(callbackThreads.empty());
+    for (DWORD thread : callbackThreads)
+        EXPECT_EQ(ideThread, thread);
+}
+
+TEST_F(ConcurrencyTest, AContextsStatusWindowIsDestroyedByTheThreadThatOwnsIt) {
+    auto other = std::make_unique<CCVSContext>(nullptr);
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] { // a thread that runs a request of the context, and its messages
+        other->ShowStatus(true);
+        window = other->GetStatusWindow() ? other->GetStatusWindow()->m_hWnd : nullptr;
+        while (!stop) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(10);
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return window != nullptr; }));
+    other.reset(); // the context goes on this thread, which cannot destroy that window itself
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); })) << "the status window outlived its context";
+    EXPECT_TRUE(CDlgStatus::NoStatusWindow());
+    stop = true;
+    owner.join();
+}
+
 } // namespace

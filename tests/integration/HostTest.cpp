@@ -325,6 +325,34 @@ TEST_F(HostTest, TheIdeSeesTheEchoTheDirectoryAndCvsOutputTrimmed) {
     EXPECT_TRUE(sawFileLine) << "cvs's own output lines reach the IDE";
 }
 
+// CompareFile with the real library and server: differences are a failed run of
+// cvs diff, and only an error text makes the comparison itself fail.
+TEST_F(HostTest, CompareFileTellsAChangedFileFromAnUnchangedOne) {
+    auto context = LoggedInContext();
+    {
+        CCVSController controller(context.get());
+        ASSERT_TRUE(Run(*context, work.Path(), {"checkout", "smallmod"})) << context->GetErrorText();
+    }
+    std::string changed = work.Path() + "\\smallmod\\a.txt";
+    std::string unchanged = work.Path() + "\\smallmod\\b.txt";
+    SetFileAttributesA(changed.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::ofstream(changed, std::ios::binary | std::ios::trunc) << "alpha changed\r\n";
+    CCVSController controller(context.get());
+    std::string output = "stale";
+    EXPECT_TRUE(controller.CompareFile(changed, "", output)) << context->GetErrorText();
+    EXPECT_NE(std::string::npos, output.find("< alpha")) << output;
+    EXPECT_NE(std::string::npos, output.find("> alpha changed")) << output;
+    output = "stale";
+    EXPECT_TRUE(controller.CompareFile(unchanged, "", output)) << context->GetErrorText();
+    EXPECT_EQ(std::string::npos, output.find("< ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("> ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("stale")) << output;
+    // A file cvs does not know: an error, not "no differences".
+    std::string unknown = work.Path() + "\\smallmod\\new.txt";
+    std::ofstream(unknown, std::ios::binary) << "new\r\n";
+    EXPECT_FALSE(controller.CompareFile(unknown, "", output));
+}
+
 TEST_F(HostTest, OneStatusWindowPerRequestShowsEachCommandAndGoesAtTheEnd) {
     auto context = LoggedInContext();
     ASSERT_TRUE(Run(*context, work.Path(), {"checkout", "smallmod"}));

@@ -15,8 +15,8 @@
 //   wait          writes "tick" lines until dllglue_abort is called (at most 20 s)
 //   silent        as a server that says nothing: waits without any output or lookup until
 //                 dllglue_abort is called (then fails) or 8 s have passed (then goes on)
-//   hold          waits without output until fakecvs_release() or an abort (at most 20 s);
-//                 fakecvs_holding() tells how many commands are waiting there
+//   hold          waits without output until fakecvs_release() or an abort (at most 20 s)
+//   fakecvs_holding() tells how many commands are waiting in a silent or hold step
 //   exit:N        ends the command with result N
 // Without a script the command succeeds silently.
 #include <cvs2ntlib.h>
@@ -128,8 +128,10 @@ int Step(const Run& run, const std::string& verb, const std::string& arg, int ar
             return 1;
         }
     } else if (verb == "silent") {
+        ++g_holding;
         for (int i = 0; i < 160 && !g_aborted; ++i)
             Sleep(50);
+        --g_holding;
         if (g_aborted) {
             run.Err("cvs [update aborted]: received abort\n");
             return 1;

@@ -1,0 +1,130 @@
+// What the commands do to the working copy around the server's answers: unedit
+// going back to the edit's revision, a checkout over a working copy describing it
+// first, a new file from the server never taking the place of the user's own,
+// backups never overwriting earlier ones. The differential tests run the same
+// stories against the reference client; these pin the mechanism with scripted
+// servers, natively and under Wine.
+#include <gtest/gtest.h>
+
+#include "sys.h"
+#include "test_support.h"
+#include "timefmt.h"
+
+using namespace cvstest;
+
+namespace {
+
+const char* kRoot = ":pserver:alice@127.0.0.1:2401/repo";
+
+// A working folder of module "mod" holding the files at 1.1, unmodified.
+void make_working_copy(const std::vector<std::string>& names, const std::string& version = "1.1") {
+    write_text("CVS/Root", std::string(kRoot) + "\n");
+    write_text("CVS/Repository", "mod\n");
+    std::string entries;
+    for (const std::string& n : names) {
+        write_text(n, n + " text\n");
+        entries += "/" + n + "/" + version + "/" + cvs::format_entries_time(cvs::sys::stat(n).mtime) + "//\n";
+    }
+    write_text("CVS/Entries", entries + "D\n");
+}
+
+TEST(Unedit, GoesBackToTheRevisionTheEditStartedFrom) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Base/a.txt", "a.txt text\n");
+    write_text("CVS/Baserev", "Ba.txt/1.1/\n");
+    // An update merged 1.2 into the edited file meanwhile.
+    write_text("a.txt", "merged text\n");
+    write_text("CVS/Entries", "/a.txt/1.2/Result of merge//\nD\n");
+    TestHost host;
+    host.vars["CVSLIB_YESNO"] = "yes";
+    host.scripts = {server_greeting() + "ok\n"};
+    ASSERT_EQ(run(host, {"unedit", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("a.txt"), "a.txt text\n");
+    EXPECT_EQ(read_text("CVS/Entries"), "/a.txt/1.1/Result of merge//\nD\n");
+    EXPECT_FALSE(exists("CVS/Base/a.txt"));
+    EXPECT_EQ(read_text("CVS/Baserev"), "");
+    EXPECT_FALSE(cvs::sys::stat("a.txt").writable);
+}
+
+TEST(Unedit, WithoutItsRevisionTheOldTextIsNotKept) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Base/a.txt", "a.txt text\n");
+    write_text("a.txt", "edited\n");
+    TestHost host;
+    host.vars["CVSLIB_YESNO"] = "yes";
+    host.scripts = {server_greeting() + "ok\n"};
+    ASSERT_EQ(run(host, {"unedit", "a.txt"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("a.txt"));
+    EXPECT_NE(host.err_text.find("a.txt not mentioned in CVS/Baserev"), std::string::npos) << host.err_text;
+    EXPECT_NE(host.err_text.find("run update to complete the unedit"), std::string::npos) << host.err_text;
+}
+
+TEST(Update, ANewFileFromTheServerLeavesTheUsersFileOfThatName) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("n.txt", "mine\n");
+    TestHost host;
+    host.scripts = {server_greeting() +
+                    "MT +updated\nMT text U \nMT fname n.txt\nMT newline\nMT -updated\n"
+                    "Created ./\nmod/n.txt\n/n.txt/1.1///\nu=rw,g=r,o=r\n7\ntheirs\n"
+                    "MT +updated\nMT text U \nMT fname o.txt\nMT newline\nMT -updated\n"
+                    "Created ./\nmod/o.txt\n/o.txt/1.1///\nu=rw,g=r,o=r\n6\nother\nok\n"};
+    EXPECT_EQ(run(host, {"update"}), 1);
+    EXPECT_EQ(host.out_text, "C n.txt\nU o.txt\n");
+    EXPECT_EQ(host.err_text, "cvs update: move away `./n.txt'; it is in the way\n");
+    EXPECT_EQ(read_text("n.txt"), "mine\n");
+    EXPECT_EQ(read_text("o.txt"), native_or_same("other\n"));
+    EXPECT_EQ(read_text("CVS/Entries").find("/n.txt/"), std::string::npos);
+    for (const std::string& name : cvs::sys::list_dir("."))
+        EXPECT_NE(name.substr(0, 2), ".#") << name;
+}
+
+TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextGroupOrTheEnd) {
+    // With -n the server names the files it would update and sends none of them.
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    TestHost host;
+    host.scripts = {server_greeting() +
+                    "MT +updated\nMT text U \nMT fname a.txt\nMT newline\nMT -updated\n"
+                    "MT text M \nMT fname b.txt\nMT newline\n"
+                    "MT +updated\nMT text U \nMT fname c.txt\nMT newline\nMT -updated\nok\n"};
+    ASSERT_EQ(run(host, {"-n", "update"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text, "M b.txt\nU a.txt\nU c.txt\n"); // the order cvs prints
+}
+
+TEST(Checkout, AWorkingCopyThereAlreadyIsDescribedAsUpdateDescribesIt) {
+    ScratchDir dir;
+    cvs::sys::make_dirs("mod");
+    ASSERT_EQ(chdir_into("mod"), 0);
+    make_working_copy({"a.txt", "b.txt"});
+    cvs::sys::write_file_atomic("b.txt", "edited\n", true, false, cvs::sys::stat("b.txt").mtime + 5);
+    write_text("notes.txt", "mine\n");
+    ASSERT_EQ(chdir_into(".."), 0);
+    TestHost host;
+    host.scripts = {server_greeting() + "Module-expansion mod\nok\nM M mod/b.txt\nok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "checkout", "mod"}), 0) << host.err_text;
+    std::string co = host.sent.substr(host.sent.find("expand-modules\n"));
+    EXPECT_NE(co.find("Directory mod\nmod\n"), std::string::npos) << co;
+    EXPECT_NE(co.find("Unchanged a.txt\n"), std::string::npos) << co;
+    EXPECT_NE(co.find("Modified b.txt\n"), std::string::npos) << co;
+    EXPECT_NE(co.find("Questionable notes.txt\n"), std::string::npos) << co;
+    EXPECT_LT(co.find("Modified b.txt\n"), co.find("\nco\n")) << co;
+}
+
+TEST(Backup, AnEarlierCopyMovesOnInsteadOfBeingOverwritten) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text(".#a.txt.1.1", "first copy\n");
+    write_text(".#a.txt.1.1-1", "older copy\n");
+    cvs::sys::write_file_atomic("a.txt", "edited\n", true, false, cvs::sys::stat("a.txt").mtime + 5);
+    TestHost host;
+    host.scripts = {server_greeting() + "Updated ./\nmod/a.txt\n/a.txt/1.1///\nu=rw,g=r,o=r\n6\nclean\nok\n"};
+    ASSERT_EQ(run(host, {"update", "-C", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text(".#a.txt.1.1"), "edited\n");
+    EXPECT_EQ(read_text(".#a.txt.1.1-1"), "older copy\n");
+    EXPECT_EQ(read_text(".#a.txt.1.1-2"), "first copy\n");
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "StatusTestUtil.h"
+
+#include "WinTestUtil.h"
+
+#include <atomic>
+#include <fstream>
+
+std::map<std::string, std::string> ReadFixture(const std::string& serverDir) {
+    std::map<std::string, std::string> values;
+    std::ifstream file(WinPathOf(serverDir + "/fixture.env"));
+    std::string line;
+    while (std::getline(file, line)) {
+        size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string value = line.substr(equals + 1);
+        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
+        values[line.substr(0, equals)] = value;
+    }
+    return values;
+}
+
+std::string PasswordOf(const std::string& users, const std::string& user) {
+    size_t at = users.find(user + ":");
+    if (at == std::string::npos)
+        return std::string();
+    size_t end = users.find(' ', at);
+    size_t start = at + user.size() + 1;
+    return users.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string WinPathOf(const std::string& unixPath) {
+    return WinPath(unixPath);
+}
+
+UnixResult RunUnix(const std::string& script) {
+    static std::atomic<int> counter{0};
+    std::string base = std::string(STATUS_SCRATCH) + "/unix-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(++counter);
+    CreateDirectoryA(WinPathOf(STATUS_SCRATCH).c_str(), nullptr);
+    std::string rc = base + ".rc";
+    DeleteFileA(WinPathOf(rc).c_str());
+    WriteText(WinPathOf(base + ".sh"), "exec > '" + base + ".out' 2>&1\n(\nset -e\n" + script +
+                                           "\n)\necho $? > '" + base + ".tmp'\nmv '" + base + ".tmp' '" + rc +
+                                           "'\n");
+    // Wine splits the command line by the Windows rules: double quotes, not single.
+    std::string command = "/bin/sh \"" + base + ".sh\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    UnixResult result;
+    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return result;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int waited = 0; waited < 120000; waited += 20) {
+        std::string code;
+        if (ReadFileText(WinPathOf(rc), code) && !code.empty()) {
+            result.code = std::atoi(code.c_str());
+            ReadFileText(WinPathOf(base + ".out"), result.output);
+            break;
+        }
+        Sleep(20);
+    }
+    for (const char* suffix : {".sh", ".out", ".rc"})
+        DeleteFileA(WinPathOf(base + suffix).c_str());
+    return result;
+}
+
+std::string ReferenceCheckout(const std::string& repo, const std::string& module, const std::string& name) {
+    std::string target = std::string(STATUS_SCRATCH) + "/" + name;
+    UnixResult r = RunUnix("rm -rf '" + target + "'\nmkdir -p '" + STATUS_SCRATCH + "'\ncd '" + STATUS_SCRATCH +
+                           "'\nHOME='" + STATUS_SCRATCH + "' cvs -Q -f -d '" + repo + "' checkout -d '" + name +
+                           "' '" + module + "'\nchown -R --reference='" + repo + "/CVSROOT' '" + repo + "'");
+    if (r.code != 0)
+        return std::string();
+    return WinPathOf(target);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void ShiftWriteTime(const std::string& path, int seconds) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written;
+    GetFileTime(file, nullptr, nullptr, &written);
+    ULARGE_INTEGER t;
+    t.LowPart = written.dwLowDateTime;
+    t.HighPart = written.dwHighDateTime;
+    t.QuadPart += static_cast<ULONGLONG>(static_cast<LONGLONG>(seconds) * 10000000LL);
+    written.dwLowDateTime = t.LowPart;
+    written.dwHighDateTime = t.HighPart;
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+    SetFileAttributesA(path.c_str(), attributes);
+}
+
+bool CopyInto(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+DWORD AttributesOf(const std::string& path) {
+    return GetFileAttributesA(path.c_str());
+}
+
+bool ArchiveCanBeCleared(const std::string& folder) {
+    std::string probe = folder + "\\archive-probe.tmp";
+    WriteText(probe, "x");
+    SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    bool cleared = (GetFileAttributesA(probe.c_str()) & FILE_ATTRIBUTE_ARCHIVE) == 0;
+    DeleteFileA(probe.c_str());
+    return cleared;
+}

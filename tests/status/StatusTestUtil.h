@@ -1,0 +1,37 @@
+// StatusTestUtil.h - working copies and the reference client for the status tests.
+//   Fixture          the loopback server's fixture.env
+//   RunUnix          a shell script run with the Linux tools (the reference cvs client)
+//   ReferenceCheckout a fresh working copy of a module made by the reference client
+//   SetWriteTime, WriteText, CopyInto   small file changes the cases need
+//   ArchiveCanBeCleared  whether this file system keeps a cleared archive attribute
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+std::map<std::string, std::string> ReadFixture(const std::string& serverDir);
+std::string PasswordOf(const std::string& users, const std::string& user);
+
+struct UnixResult {
+    int code = -1; // -1: did not finish in time
+    std::string output;
+};
+// Wine starts Unix programs but hands back neither their exit code nor their output,
+// so the script's output and status go to files that this waits for.
+UnixResult RunUnix(const std::string& script);
+
+// "/a/b" -> "Z:\a\b"
+std::string WinPathOf(const std::string& unixPath);
+
+// Checks the module out with the reference client into <scratch>/<name> (emptied
+// first) and returns the Windows path of the new working copy.
+std::string ReferenceCheckout(const std::string& repo, const std::string& module, const std::string& name);
+
+void WriteText(const std::string& path, const std::string& text);
+// Moves the file's write time by `seconds` from what it is now.
+void ShiftWriteTime(const std::string& path, int seconds);
+bool CopyInto(const std::string& from, const std::string& to);
+DWORD AttributesOf(const std::string& path);
+bool ArchiveCanBeCleared(const std::string& folder);
