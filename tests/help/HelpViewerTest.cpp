@@ -8,7 +8,9 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace {
 typedef HWND(WINAPI* HtmlHelpFn)(HWND, LPCSTR, UINT, DWORD_PTR);
@@ -65,5 +67,79 @@ TEST(HelpViewer, OpensTheCompiledHelpFile) {
     EXPECT_EQ(htmlHelp(nullptr, (file + ".missing.chm").c_str(), kDisplayTopic, 0), nullptr);
     htmlHelp(nullptr, nullptr, kCloseAll, 0);
     Pump(200);
+}
+HWND FindOwnWindow(const char* title) {
+    struct Search {
+        const char* title;
+        HWND found;
+    } search = {title, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char text[256] = {0};
+            GetWindowTextA(window, text, sizeof(text));
+            if (process != GetCurrentProcessId() || !IsWindowVisible(window) || lstrcmpA(text, s->title) != 0)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForOwnWindow(const char* title, DWORD timeoutMs = 20000) {
+    DWORD start = GetTickCount();
+    HWND window = nullptr;
+    while (!(window = FindOwnWindow(title)) && GetTickCount() - start < timeoutMs)
+        Sleep(50);
+    return window;
+}
+
+typedef LONG(__cdecl* SccInitializeFn)(LPVOID*, HWND, LPCSTR, LPSTR, LPLONG, LPSTR, LPLONG, LPLONG);
+typedef LONG(__cdecl* SccUninitializeFn)(LPVOID);
+typedef LONG(__cdecl* SccGetProjPathFn)(LPVOID, HWND, LPSTR, LPSTR, LPSTR, LPSTR, BOOL, LPBOOL);
+
+// The provider, installed beside the help file, opens it from its connect dialog's Help button.
+TEST(HelpViewer, TheConnectDialogsHelpButtonOpensIt) {
+    HMODULE provider = LoadLibraryA(WinPath(ORVIK_DLL).c_str());
+    ASSERT_NE(provider, nullptr);
+    auto initialize = reinterpret_cast<SccInitializeFn>(GetProcAddress(provider, "SccInitialize"));
+    auto uninitialize = reinterpret_cast<SccUninitializeFn>(GetProcAddress(provider, "SccUninitialize"));
+    auto getProjPath = reinterpret_cast<SccGetProjPathFn>(GetProcAddress(provider, "SccGetProjPath"));
+    ASSERT_TRUE(initialize && uninitialize && getProjPath);
+    LPVOID context = nullptr;
+    char name[64] = {0}, aux[64] = {0};
+    LONG caps = 0, coLength = 0, length = 0;
+    ASSERT_EQ(initialize(&context, nullptr, "help test", name, &caps, aux, &coLength, &length), 0);
+
+    // The dialog is modal on this thread; a second thread presses its buttons.
+    std::atomic<bool> viewerSeen{false}, dialogSeen{false};
+    std::string viewerTitle;
+    std::thread presser([&] {
+        HWND dialog = WaitForOwnWindow("Connect to Repository/Module ...");
+        if (!dialog)
+            return;
+        dialogSeen = true;
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(9, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 9)));
+        if (HWND viewer = WaitForOwnWindow("Pendra CVS SCC Help")) {
+            viewerSeen = true;
+            Sleep(500);
+            SaveWindowPng(viewer, "help-from-connect-dialog");
+            PostMessageA(viewer, WM_CLOSE, 0, 0);
+        }
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    char user[64] = {0}, project[1024] = {0}, local[1024] = {0}, auxPath[1024] = {0};
+    GetTempPathA(sizeof(local), local);
+    BOOL isNew = FALSE;
+    LONG result = getProjPath(context, nullptr, user, project, local, auxPath, TRUE, &isNew);
+    presser.join();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(viewerSeen) << "Help opened no viewer";
+    EXPECT_EQ(result, 2) << "a cancelled dialog answers SCC_I_OPERATIONCANCELED";
+    uninitialize(context);
+    FreeLibrary(provider);
 }
 } // namespace

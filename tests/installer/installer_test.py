@@ -238,6 +238,20 @@ def main():
             check(r.ok and os.path.exists(os.path.join(wc, "shipmod", "a.txt")),
                   "the installed cvs.exe checks out a module", r)
 
+            # The IDE opens that working copy as a project with the registry's provider and
+            # asks for a file's status, then brings it up to date through cvs.
+            project = winpath(os.path.join(wc, "shipmod"))
+            r = prefix.wine([host, "open", project, "--project", "shipmod", "--aux", root], cwd=ide)
+            check(r.ok and re.search(r"SccOpenProject\(.*\n\s*= SCC_OK", r.out),
+                  "the host opens the project with the installed provider", r)
+            r = prefix.wine([host, "--open", project, "status", project + "\\a.txt"], cwd=ide)
+            check(r.ok and "controlled" in r.out, "the provider reports the file as controlled", r)
+            # The provider asks for the password in its login window; the host answers it.
+            r = prefix.wine([host, "--pendra", "--password-from", "env:PENDRA_PASSWORD", "--cancel-after", "60",
+                             "--open", project, "get", project + "\\a.txt"], cwd=ide,
+                            env={"PENDRA_PASSWORD": password})
+            check(r.ok and "= SCC_OK" in r.out, "a get runs through the installed cvs client", r)
+
         check(uninstall(prefix), "the silent uninstaller removes the program folder")
         check_removed(prefix, "")
         settings = prefix.reg_values("HKCU\\Software\\Pendra\\ORVIK\\SETTINGS")
