@@ -190,6 +190,20 @@ TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
     ASSERT_EQ(2u, Output().size());
     EXPECT_NE(std::string::npos, Output()[1].find("longer than the IDE can store"));
 
+    // A root another client stored with its password: the IDE's output never shows it.
+    {
+        std::ofstream rootFile(wc + "\\CVS\\Root");
+        rootFile << aliceRoot << "\n";
+    }
+    Output().clear();
+    char aux3[SCC_PRJPATH_LEN] = "";
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux3, "",
+                                           &CollectOutput, 0));
+    ASSERT_GE(Output().size(), 3u);
+    EXPECT_EQ(0u, Output()[2].find("CVSROOT...: :pserver:alice:")) << Output()[2];
+    for (const std::string& line : Output())
+        EXPECT_EQ(std::string::npos, line.find("alice-pw")) << line;
+
     // Closing without LOGOUTONCLOSE runs nothing.
     Output().clear();
     EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
