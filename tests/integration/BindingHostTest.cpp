@@ -291,6 +291,31 @@ TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
     EXPECT_EQ(0, listed.code) << listed.err;
 }
 
+TEST_F(BindingHostTest, OpeningANewFolderWithCreateIfNewConnectsAndImportsIt) {
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    auto logins = AnswerLogins();
+    const std::string module = "opened" + std::to_string(GetTickCount());
+    const std::string folder = work.Path() + "\\" + module;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string offeredModule;
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        offeredModule = TextOfWindow(GetDlgItem(dialog, IDC_CONNECT_MODULE));
+        SetText(dialog, IDC_CONNECT_CVSROOT, root);
+        PressButton(dialog, IDOK);
+    });
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "";
+    std::strcpy(project, module.c_str());
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), aux, "",
+                                           &CollectOutput, SCC_OP_CREATEIFNEW));
+    EXPECT_EQ(1, connect.Seen());
+    EXPECT_EQ(module, offeredModule);
+    EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
+    EXPECT_EQ(0, reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module}).code);
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVSROOT...: " + root));
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVS PATH..: " + module));
+}
+
 TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
     auto context = std::make_unique<CCVSContext>(nullptr);
     context->SetTextOutProc(&CollectOutput);
