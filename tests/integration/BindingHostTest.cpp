@@ -10,6 +10,7 @@
 
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
+#include "engine/CvsHome.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
 #include "ui/resource.h"
@@ -124,6 +125,7 @@ protected:
         SetRegistryText("SETTINGS", "USECOMPRESSION", "0");
         SetRegistryText("SETTINGS", "INDEPENDENTMODE", "1");
         SetRegistryText("SETTINGS", "VENDORNAME", "Pendra Tests");
+        SetRegistryText("SETTINGS", "LOGOUTONCLOSE", "0");
         CCVSSettings& settings = GetSettings();
         settings.SetCvsExePath(program);
         settings.SetHideStatusUI(false);
@@ -211,6 +213,9 @@ TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
 }
 
 TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModules) {
+    SetRegistryText("SETTINGS", "LOGOUTONCLOSE", "1");
+    const std::string passwordFile = GetCvsHomeFolder() + "\\.cvspass";
+    DeleteFileA(passwordFile.c_str());
     Provider provider;
     ASSERT_TRUE(provider.Load());
     auto logins = AnswerLogins();
@@ -257,6 +262,24 @@ TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModule
     EXPECT_EQ(root, std::string(subAux));
     EXPECT_EQ("unchanged-marker", RegistryText("CVSMODULES", "Module_0"));
     EXPECT_FALSE(PathExists(sub));
+
+    // The login kept the password in the provider's per-user folder; closing with
+    // LOGOUTONCLOSE takes it out again.
+    std::string stored;
+    ASSERT_TRUE(ReadFileText(passwordFile, stored));
+    EXPECT_NE(std::string::npos, stored.find(root)) << stored;
+    char openAux[SCC_PRJPATH_LEN] = "";
+    ASSERT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), openAux, "",
+                                           &CollectOutput, 0));
+    Output().clear();
+    EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
+    std::string closing;
+    for (const std::string& line : Output())
+        closing += line + "\n";
+    EXPECT_NE(std::string::npos, closing.find("cvs logout")) << closing;
+    stored.clear();
+    ReadFileText(passwordFile, stored);
+    EXPECT_EQ(std::string::npos, stored.find(root)) << stored;
 }
 
 TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
@@ -280,6 +303,31 @@ TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
     EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
     ReferenceResult listed = reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module});
     EXPECT_EQ(0, listed.code) << listed.err;
+}
+
+TEST_F(BindingHostTest, OpeningANewFolderWithCreateIfNewConnectsAndImportsIt) {
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    auto logins = AnswerLogins();
+    const std::string module = "opened" + std::to_string(GetTickCount());
+    const std::string folder = work.Path() + "\\" + module;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string offeredModule;
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        offeredModule = TextOfWindow(GetDlgItem(dialog, IDC_CONNECT_MODULE));
+        SetText(dialog, IDC_CONNECT_CVSROOT, root);
+        PressButton(dialog, IDOK);
+    });
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "";
+    std::strcpy(project, module.c_str());
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), aux, "",
+                                           &CollectOutput, SCC_OP_CREATEIFNEW));
+    EXPECT_EQ(1, connect.Seen());
+    EXPECT_EQ(module, offeredModule);
+    EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
+    EXPECT_EQ(0, reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module}).code);
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVSROOT...: " + root));
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVS PATH..: " + module));
 }
 
 TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
