@@ -497,6 +497,11 @@ def add_and_remove(s):
     s.cvs("add", "n.txt", cwd=s.module + "/newdir")
     s.cvs("remove", "-f", "b.txt")
     s.cvs("commit", "-m", "adds and removes")
+    if not s.is_library:
+        # The reference client keeps an add's description only with a local
+        # repository; over a server it is lost. The library keeps it (CVS/<name>,t)
+        # and gives it to the new file after the commit, as admin -t- does here.
+        harness.ReferenceClient(s.fixture).run(["admin", "-t-a description", "new.txt"], s.wc, s.home)
     s.cvs("update")
 
 

@@ -145,6 +145,9 @@ SEQUENCES = [
     ("edit-sticky-unedit", [
         co(), cvs("edit", "a.txt"), cvs("update", "-r", "REL_1", "a.txt"),
         cvs("unedit", "a.txt", yesno="yes", out=False), cvs("update", "-A"), cvs("update")]),
+    ("edit-remove-unedit", [
+        co(), cvs("edit", "a.txt"), cvs("remove", "-f", "a.txt"), cvs("unedit", "a.txt", fails=True),
+        cvs("update", "a.txt"), cvs("unedit", "a.txt"), cvs("update")]),
     ("edit-commit-unedit", [
         co(), cvs("edit", "a.txt"), write("a.txt", A + "line4\n"), cvs("commit", "-m", "edited"),
         cvs("unedit", "a.txt"), cvs("update")]),
@@ -173,6 +176,9 @@ SEQUENCES = [
         write("b.txt", "b1\nsecond edit\n"), cvs("update", "-C", "b.txt"),
         exists(".#b.txt.1.1.1.1", text="b1\nsecond edit\n"),
         exists(".#b.txt.1.1.1.1-1", text="b1\nfirst edit\n", lib_only=True)]),
+    ("checkout-sticky-over-working-copy", [
+        co(), write("a.txt", "line1 local\nline2 on trunk\nline3\n"), co("-r", "REL_1"), co("-A"),
+        co("-r", "BR1"), cvs("update", "-A")]),
 
     # -- a new file from the server over a file of the user ----------------------
     ("created-over-unversioned-file", [
@@ -216,6 +222,9 @@ SEQUENCES = [
         co(), cvs("remove", "-f", "b.txt", "sub/c.txt"), write("b.txt", "b back\n"),
         write("sub/c.txt", "c back\n"), cvs("commit", "-m", "nothing", fails=True),
         cvs("remove", "b.txt"), delete("b.txt"), cvs("commit", "-m", "b removed")]),
+    ("removed-then-recreated-clean-copy", [
+        co(), delete("b.txt"), cvs("remove", "b.txt"), write("b.txt", "b back\n"),
+        cvs("update", "-C", "b.txt"), cvs("update", "-A"), cvs("commit", "-m", "b")]),
     ("added-then-removed-then-recreated", [
         co(), write("n.txt", "new\n"), cvs("add", "n.txt"), delete("n.txt"), cvs("remove", "n.txt"),
         write("n.txt", "again\n"), cvs("add", "n.txt"), cvs("commit", "-m", "n")]),

@@ -131,6 +131,37 @@ TEST(Backup, AnEarlierCopyMovesOnInsteadOfBeingOverwritten) {
     EXPECT_EQ(read_text(".#a.txt.1.1-2"), "first copy\n");
 }
 
+TEST(Add, TheDescriptionWaitsInTheWorkingCopyAndReachesTheNewFile) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("n.txt", "new\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/n.txt\n/n.txt/0/dummy timestamp//\nok\n",
+                    server_greeting() + "Checked-in ./\nmod/n.txt\n/n.txt/1.1///\nok\n",
+                    server_greeting() + "M RCS file: /repo/mod/n.txt,v\nM done\nok\n"};
+    ASSERT_EQ(run(host, {"add", "-m", "what n is\nin two lines", "n.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("CVS/n.txt,t"), "what n is\nin two lines");
+    ASSERT_EQ(run(host, {"commit", "-m", "new file"}), 0) << host.err_text;
+    EXPECT_EQ(host.connections, 3);
+    std::string admin = host.sent.substr(host.sent.rfind("BEGIN AUTH REQUEST"));
+    EXPECT_NE(admin.find("Argument -t-what n is\nArgumentx in two lines\nArgument --\n"), std::string::npos)
+        << admin;
+    EXPECT_NE(admin.find("Argument n.txt\nadmin\n"), std::string::npos) << admin;
+    EXPECT_FALSE(exists("CVS/n.txt,t"));
+    EXPECT_EQ(host.out_text.find("RCS file"), std::string::npos) << host.out_text;
+}
+
+TEST(Add, AnAddedFileGivenUpTakesItsDescriptionWithIt) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Entries", read_text("CVS/Entries") + "/n.txt/0/dummy timestamp//\n");
+    write_text("CVS/n.txt,t", "old description");
+    TestHost host;
+    host.scripts = {server_greeting() + "Remove-entry ./\nmod/n.txt\nok\n"};
+    ASSERT_EQ(run(host, {"remove", "-f", "n.txt"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("CVS/n.txt,t"));
+}
+
 #ifndef _WIN32
 // (Wine shows no link to a file as a link, so this runs natively only; the
 // differential tests import links to folders through the Windows build.)
