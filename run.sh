@@ -108,7 +108,8 @@ pictures_win=$(winpath "$pictures")
 # and closes the history window after a few seconds.
 session() {
   local script=$work/$1
-  sed -e "s|{project}|$project|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
+  # sed reads a backslash in the replacement as an escape: double them.
+  sed -e "s|{project}|${project//\\/\\\\}|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
     --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
     --script "$(winpath "$script")" 2>&1 | tr -d '\r'

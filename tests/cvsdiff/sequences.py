@@ -89,6 +89,36 @@ def exists(rel, present=True, text=None, lib_only=False):
     return step
 
 
+def import_with_links():
+    """Imports a folder holding links to a private file outside it and to itself."""
+    def step(s, h):
+        src = s.path("tree")
+        os.makedirs(os.path.join(src, "inner"))
+        with open(os.path.join(src, "plain.txt"), "w") as f:
+            f.write("plain\n")
+        with open(os.path.join(src, "inner", "i.txt"), "w") as f:
+            f.write("inner\n")
+        os.makedirs(s.path("private"))
+        with open(s.path("private/id.key"), "w") as f:
+            f.write("SECRET KEY\n")
+        # (a folder link: Wine shows links to folders as reparse points, as
+        # Windows shows every link, but not links to files; the native tests of
+        # the core cover those)
+        os.symlink(s.path("private"), os.path.join(src, "keys"))
+        os.symlink(".", os.path.join(src, "self"))
+        os.symlink(os.path.join(src, "inner"), os.path.join(src, "inner", "again"))
+        # Which link is named first follows the folder's listing: the lines are
+        # compared as a set.
+        r = s.cvs("-d", s.root, "import", "-m", "with links", s.module + "/imp", "vendor", "start",
+                  cwd="tree", compare_out=False)
+        links = sorted(l.replace(s.module, "MODULE") for l in r.out.replace("\r", "").splitlines()
+                       if l.startswith("L "))
+        s.check(links == ["L MODULE/imp/inner/again", "L MODULE/imp/keys", "L MODULE/imp/self"],
+                "links named: %r" % links)
+        s.check(r.rc != 0, "an import that skipped links succeeded (cvs fails it): %r" % r)
+    return step
+
+
 SEQUENCES = [
     # -- edit, update, unedit ------------------------------------------------
     # unedit after an update must go back to the revision of CVS/Baserev, so the
@@ -154,6 +184,9 @@ SEQUENCES = [
         co(), mkdir("fresh"), write("fresh/f.txt", "mine\n"), write("sub/g.txt", "mine too\n"),
         other_new("fresh/f.txt", "theirs\n"), other_new("sub/g.txt", "theirs too\n"),
         cvs("update", "-d", fails=True), cvs("update", "-d", "sub", fails=True)]),
+
+    # -- import never follows a link ------------------------------------------------
+    ("import-skips-links", [import_with_links(), co(), cvs("update", "-d")]),
 
     # -- "do not change anything" -------------------------------------------------
     ("trial-runs-change-nothing", [
