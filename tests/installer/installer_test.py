@@ -63,10 +63,11 @@ class Prefix:
             self.env["DISPLAY"] = os.environ["DISPLAY"]
 
     def create(self):
+        # A copy of the machine's pristine template prefix (booted once): a clean registry
+        # and no other software, without minutes of emulated 32-bit set-up per run.
         shutil.rmtree(self.path, ignore_errors=True)
-        r = _run([WINE, "wineboot", "-i"], "/", self.env, timeout=900)
-        self.wine(["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
-        return r
+        script = os.path.join(HERE, "..", "..", "tools", "wine-prefix.sh")
+        return _run(["bash", script, self.path], "/", self.env, timeout=1200)
 
     def wine(self, args, cwd="/", env=None, timeout=180):
         e = dict(self.env)
