@@ -2,10 +2,11 @@
 """The installers end to end.
 
 x64, under Wine in a fresh prefix: the silent installer puts the files in place, writes
-every registry value, starts the switcher; an IDE-like host (scchost.exe) finds the
-provider through the registry alone, and the installed cvs.exe works against a loopback
-pserver; the silent uninstaller ends the switcher and removes files and machine keys but
-not the user's settings. A provider already active stays active across install and
+every registry value, starts the switcher; the installed cvs.exe works against a
+loopback pserver; an IDE-like host (scchost.exe) finds the provider through the
+registry alone, opens a working copy as a project and creates a new one; the silent
+uninstaller ends the switcher and removes files and machine keys but not the user's
+settings. A provider already active stays active across install and
 removal. x86: the installer holds the five deliverables, all built for i386.
 
     installer_test.py --x64 SETUP --x86 SETUP --dist DIST --scchost EXE --work DIR
@@ -62,10 +63,11 @@ class Prefix:
             self.env["DISPLAY"] = os.environ["DISPLAY"]
 
     def create(self):
+        # A copy of the machine's pristine template prefix (booted once): a clean registry
+        # and no other software, without minutes of emulated 32-bit set-up per run.
         shutil.rmtree(self.path, ignore_errors=True)
-        r = _run([WINE, "wineboot", "-i"], "/", self.env, timeout=900)
-        self.wine(["reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
-        return r
+        script = os.path.join(HERE, "..", "..", "tools", "wine-prefix.sh")
+        return _run(["bash", script, self.path], "/", self.env, timeout=1200)
 
     def wine(self, args, cwd="/", env=None, timeout=180):
         e = dict(self.env)
@@ -239,18 +241,30 @@ def main():
                   "the installed cvs.exe checks out a module", r)
 
             # The IDE opens that working copy as a project with the registry's provider and
-            # asks for a file's status, then brings it up to date through cvs.
+            # asks for a file's status.
             project = winpath(os.path.join(wc, "shipmod"))
             r = prefix.wine([host, "open", project, "--project", "shipmod", "--aux", root], cwd=ide)
-            check(r.ok and re.search(r"SccOpenProject\(.*\n\s*= SCC_OK", r.out),
+            check(r.ok and "SccOpenProject(" in r.out and "LOCAL PATH: " + project in r.out,
                   "the host opens the project with the installed provider", r)
             r = prefix.wine([host, "--open", project, "status", project + "\\a.txt"], cwd=ide)
             check(r.ok and "controlled" in r.out, "the provider reports the file as controlled", r)
-            # The provider asks for the password in its login window; the host answers it.
+
+            # A new project: the provider logs in through its login window (the host answers
+            # it) and imports the folder as a module, running cvs through the installed
+            # library with no cvs.exe path set and no CVS installation.
+            fresh = os.path.join(work, "newproj")
+            os.makedirs(fresh)
             r = prefix.wine([host, "--pendra", "--password-from", "env:PENDRA_PASSWORD", "--cancel-after", "60",
-                             "--open", project, "get", project + "\\a.txt"], cwd=ide,
-                            env={"PENDRA_PASSWORD": password})
-            check(r.ok and "= SCC_OK" in r.out, "a get runs through the installed cvs client", r)
+                             "open", winpath(fresh), "--project", "newproj", "--aux", root, "--create"],
+                            cwd=ide, env={"PENDRA_PASSWORD": password})
+            check(r.ok and "cvs import" in r.out and "CVS EXE...: (default)" in r.out
+                  and os.path.isdir(os.path.join(fresh, "CVS")),
+                  "the installed provider creates a new project's module", r)
+            refco = os.path.join(work, "refco")
+            os.makedirs(refco)
+            r = ref.run(["-d", root, "checkout", "newproj"], refco, home)
+            check(r.ok and os.path.isdir(os.path.join(refco, "newproj", "CVS")),
+                  "the reference client checks out the module the provider made", r)
 
         check(uninstall(prefix), "the silent uninstaller removes the program folder")
         check_removed(prefix, "")
