@@ -80,10 +80,9 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 say "Preparing a Wine prefix in $WINEPREFIX"
-mkdir -p "$WINEPREFIX"
+# A copy of a booted template (the first run on a machine boots it once: minutes).
+tools/wine-prefix.sh "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
-$wine wineboot -i >/dev/null 2>&1
-$wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 # Installed and registered as the installer does it.
 install_dir="$WINEPREFIX/drive_c/Program Files/Pendra CVS SCC"
