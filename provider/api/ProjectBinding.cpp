@@ -1,14 +1,221 @@
-// Binding a host project to a CVS repository and module.
+// Binding a host project to a CVS repository and module: the three project strings the
+// IDE stores (module path, local path, CVSROOT) and the context they bind.
 #include "api/ApiImpl.h"
 
+#include "engine/CVSContext.h"
+#include "engine/RunText.h"
+#include "operations/CVSController.h"
+#include "settings/CVSSettings.h"
+#include "ui/DlgConnect.h"
+#include "workcopy/CVSPath.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+// The sizes of the IDE's buffers, terminator included.
+const size_t kUserSize = SCC_USER_LEN;
+const size_t kProjectSize = SCC_PRJPATH_LEN;
+const size_t kLocalPathSize = MAX_PATH;
+
+const char kTooLong[] =
+    "The project's name, local path or CVSROOT is longer than the IDE can store; the project is not bound.";
+
+// Reads an IDE text of at most `size` bytes with its terminator; false when it does not end
+// within that size (it is then not read past).
+bool ReadBounded(LPCSTR text, size_t size, std::string& value) {
+    value.clear();
+    if (!text)
+        return true;
+    size_t length = strnlen(text, size);
+    if (length >= size)
+        return false;
+    value.assign(text, length);
+    return true;
+}
+
+bool Fits(const std::string& text, size_t size) {
+    return text.size() < size;
+}
+
+// Writes `text` into an IDE buffer of `size` bytes; false (and nothing written) when it does not fit.
+bool WriteBounded(LPSTR target, const std::string& text, size_t size) {
+    if (!target || !Fits(text, size))
+        return false;
+    std::memcpy(target, text.c_str(), text.size() + 1);
+    return true;
+}
+
+class CWaitCursor {
+public:
+    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { SetCursor(m_previous); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+void SendInfo(CCVSContext& context, const std::string& text) {
+    context.SendText(text.c_str(), SCC_MSG_INFO);
+}
+
+void SendProjectInformation(CCVSContext& context) {
+    SendInfo(context, "Project Information ...\n");
+    // A CVS/Root written by another client may hold a password; the output never shows it.
+    SendInfo(context, "CVSROOT...: " + MaskCvsRootPassword(context.GetCvsRoot()));
+    SendInfo(context, "CVS PATH..: " + context.GetProjectName() + "\n");
+    SendInfo(context, "LOCAL PATH: " + context.GetLocalPath() + "\n");
+    const std::string& exe = GetSettings().GetCvsExePath();
+    SendInfo(context, "CVS EXE...: " + (exe.empty() ? std::string("(default)") : exe) + "\n");
+}
+} // namespace
+
 namespace impl {
-SCCRTN OpenProject(LPVOID, HWND, LPSTR, LPSTR, LPCSTR, LPSTR, LPCSTR, LPTEXTOUTPROC, LONG) {
-    return SCC_E_OPNOTSUPPORTED;
+SCCRTN OpenProject(LPVOID pContext, HWND hWnd, LPSTR /*lpUser*/, LPSTR lpProjName, LPCSTR lpLocalProjPath,
+                   LPSTR lpAuxProjPath, LPCSTR lpComment, LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
+    if (!lpLocalProjPath || !*lpLocalProjPath)
+        return SCC_E_PROJECTALREADYOPEN;
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context) {
+        MessageBoxA(nullptr, "Pendra CVS SCC not initialized by application.", "Pendra CVS SCC", MB_OK);
+        return SCC_E_NOCONTEXT_RAW;
+    }
+    context->SetParentWindow(hWnd);
+    context->SetOwnerWindow(hWnd);
+    context->SetTextOutProc(lpTextOutProc);
+    SendInfo(*context, "Opening Project ...\n");
+    CWaitCursor wait;
+
+    std::string project, local, aux;
+    if (!ReadBounded(lpProjName, kProjectSize, project) || !ReadBounded(lpLocalProjPath, kLocalPathSize, local) ||
+        !ReadBounded(lpAuxProjPath, kProjectSize, aux)) {
+        SendInfo(*context, kTooLong);
+        return SCC_E_PROJSYNTAXERR;
+    }
+    context->SetComment(lpComment ? lpComment : "");
+
+    if (aux.empty()) {
+        CCVSPath folder(local);
+        if (folder.IsCvsDirectory()) {
+            aux = folder.GetCvsRoot();
+            if (!WriteBounded(lpAuxProjPath, aux, kProjectSize)) {
+                SendInfo(*context, kTooLong);
+                return SCC_E_PROJSYNTAXERR;
+            }
+        } else {
+            SendInfo(*context, "Missing project source control information");
+            if (!(dwFlags & SCC_OP_CREATEIFNEW))
+                return SCC_E_UNKNOWNPROJECT;
+            CCVSController controller(context);
+            if (!controller.ConnectProject(project, local, false))
+                return SCC_E_UNKNOWNPROJECT;
+        }
+    }
+    if (!project.empty())
+        context->SetProjectName(project);
+    context->SetLocalPath(local);
+    CCVSPath folder(local);
+    folder.EnsureDirectory();
+    CCVSPath(local).SetAsCurrentDirectory();
+    if (!aux.empty())
+        context->SetCvsRoot(aux);
+
+    if ((dwFlags & SCC_OP_CREATEIFNEW) && !CCVSPath(local).IsCvsDirectory()) {
+        CCVSController controller(context);
+        if (!controller.ImportModule(project, local))
+            return SCC_E_NONSPECIFICERROR;
+    }
+    SendProjectInformation(*context);
+    return SCC_OK;
 }
-SCCRTN CloseProject(LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN CloseProject(LPVOID pContext) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (context && GetSettings().GetLogoutOnClose()) {
+        CCVSController controller(context);
+        controller.Logout();
+    }
+    return SCC_OK;
 }
-SCCRTN GetProjPath(LPVOID, HWND, LPSTR, LPSTR, LPSTR, LPSTR, BOOL, LPBOOL) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
+                   LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL /*pbNew*/) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CCVSSettings& settings = GetSettings();
+    // A vendor name the IDE's buffer cannot hold is not written (never cut): it is only
+    // shown to the user, and the binding does not depend on it.
+    if (!WriteBounded(lpUser, settings.GetVendorName(), kUserSize))
+        SendInfo(*context, "The vendor name is longer than the IDE's user name; it is left out.");
+
+    std::string project, local, aux;
+    if (!ReadBounded(lpProjName, kProjectSize, project) || !ReadBounded(lpLocalPath, kLocalPathSize, local) ||
+        !ReadBounded(lpAuxProjPath, kProjectSize, aux)) {
+        MessageBoxA(hWnd, kTooLong, "Pendra CVS SCC", MB_OK | MB_ICONERROR);
+        return SCC_E_PROJSYNTAXERR;
+    }
+
+    CCVSPath folder(local);
+    if (folder.IsCvsDirectory()) {
+        project = folder.GetRepositoryPath();
+        aux = folder.GetCvsRoot();
+    } else {
+        CCVSPath parent = folder.GetParent();
+        if (parent.IsCvsDirectory() && !parent.GetCvsRoot().empty() && !project.empty()) {
+            // A new project folder inside a working copy: a sub-module of the parent's module.
+            project = parent.GetRepositoryPath() + "/" + project;
+            aux = parent.GetCvsRoot();
+        }
+    }
+    // The proposal goes to the IDE only whole; the dialog shows it in any case.
+    if (Fits(project, kProjectSize) && Fits(aux, kProjectSize)) {
+        WriteBounded(lpProjName, project, kProjectSize);
+        WriteBounded(lpAuxProjPath, aux, kProjectSize);
+    }
+
+    CDlgConnect dialog(hWnd);
+    dialog.m_context = context;
+    dialog.m_workingDirectory = local;
+    dialog.m_cvsRoot = aux;
+    dialog.m_module = project;
+    dialog.m_suggestedModule = project;
+    dialog.m_mayChangeWorkingDirectory = bAllowChangePath == 1;
+    if (dialog.DoModal() != IDOK)
+        return SCC_I_OPERATIONCANCELED;
+
+    local = dialog.m_workingDirectory;
+    project = dialog.m_module;
+    aux = dialog.m_cvsRoot;
+    if (project.size() > 1 && project.back() == '/')
+        project.pop_back();
+    if (!Fits(local, kLocalPathSize) || !Fits(project, kProjectSize) || !Fits(aux, kProjectSize)) {
+        MessageBoxA(hWnd, kTooLong, "Pendra CVS SCC", MB_OK | MB_ICONERROR);
+        return SCC_E_PROJSYNTAXERR;
+    }
+    WriteBounded(lpLocalPath, local, kLocalPathSize);
+    WriteBounded(lpProjName, project, kProjectSize);
+    WriteBounded(lpAuxProjPath, aux, kProjectSize);
+
+    CCVSPath(local).EnsureDirectory();
+    folder = CCVSPath(local);
+    if (!folder.IsCvsDirectory()) {
+        folder.CreateCvsAdmin(aux, project);
+        context->SetCvsRoot(aux);
+        CCVSController controller(context);
+        if (!controller.InitModuleFolder(dialog.m_module, local)) {
+            // No such module yet: it is made from the folder.
+            CCVSPath(local).RemoveCvsAdmin();
+            if (!controller.ImportModule(dialog.m_module, local))
+                return SCC_E_NONSPECIFICERROR;
+        }
+    }
+    settings.UpdateModuleList(project, false);
+    settings.UpdateRootList(aux, false);
+    settings.Save();
+    return SCC_OK;
 }
 } // namespace impl

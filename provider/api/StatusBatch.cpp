@@ -45,6 +45,8 @@ CStatusBatch::CStatusBatch(const std::vector<StatusName>& names) {
 }
 
 CFolderFacts& CStatusBatch::Folder(const std::string& folder) {
+    if (m_last && folder == m_lastFolder)
+        return *m_last;
     std::string key = FolderKey(folder);
     std::unique_ptr<CFolderFacts>& facts = m_folders[key];
     if (!facts) {
@@ -52,10 +54,13 @@ CFolderFacts& CStatusBatch::Folder(const std::string& folder) {
         bool listWhole = count != m_namesPerFolder.end() && count->second >= kNamesWorthAListing;
         facts = std::make_unique<CFolderFacts>(folder, listWhole);
     }
+    m_lastFolder = folder;
+    m_last = facts.get();
     return *facts;
 }
 
 void CStatusBatch::Forget() {
+    m_last = nullptr;
     m_folders.clear();
 }
 
@@ -71,17 +76,23 @@ bool CStatusBatch::IsListed(const StatusName& name) {
 }
 
 status::FileSigns CStatusBatch::Signs(const StatusName& name) {
-    CFolderFacts& folder = Folder(name.folder);
-    status::FileSigns signs;
     FileFacts facts;
-    signs.exists = folder.Find(name.file, &facts);
+    bool exists = Find(name, &facts);
     std::string line;
-    std::string timestamp;
-    if (folder.Entries().FindLine(name.file, &line))
-        timestamp = EntryField(line, kEntryTimestamp);
-    std::string fileTime = signs.exists && !facts.IsDirectory() ? FormatWriteTime(facts.writeTime) : std::string();
-    signs.unmodified = TimestampMatches(timestamp, fileTime);
-    if (signs.exists) {
+    FindEntryLine(name, &line);
+    return SignsOf(exists, facts, line);
+}
+
+bool CStatusBatch::FindEntryLine(const StatusName& name, std::string* line) {
+    return !name.file.empty() && Folder(name.folder).Entries().FindLine(name.file, line);
+}
+
+status::FileSigns CStatusBatch::SignsOf(bool exists, const FileFacts& facts, const std::string& line) {
+    status::FileSigns signs;
+    signs.exists = exists;
+    std::string fileTime = exists && !facts.IsDirectory() ? FormatWriteTime(facts.writeTime) : std::string();
+    signs.unmodified = TimestampMatches(EntryField(line, kEntryTimestamp), fileTime);
+    if (exists) {
         signs.readOnly = (facts.attributes & FILE_ATTRIBUTE_READONLY) != 0;
         signs.archive = (facts.attributes & FILE_ATTRIBUTE_ARCHIVE) != 0;
     } else {

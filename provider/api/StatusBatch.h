@@ -42,6 +42,11 @@ public:
     bool IsListed(const StatusName& name);
     // Existence, time against Entries, read-only and archive; for a listed name.
     status::FileSigns Signs(const StatusName& name);
+    // The same from what the caller has read already: the file's facts (when it
+    // exists) and its Entries line.
+    static status::FileSigns SignsOf(bool exists, const workcopy::FileFacts& facts, const std::string& line);
+    // The name's line in CVS/Entries of its folder; false when it is not listed.
+    bool FindEntryLine(const StatusName& name, std::string* line);
     bool HasBaseCopy(const StatusName& name);
     bool IsCheckedOut(const StatusName& name, const status::FileSigns& signs);
     // Sets read-only and archive, and remembers the new attributes.
@@ -56,4 +61,8 @@ private:
 
     std::unordered_map<std::string, int> m_namesPerFolder; // by lower-cased folder
     std::unordered_map<std::string, std::unique_ptr<CFolderFacts>> m_folders;
+    // The folder asked last: the names of a call come folder by folder, so most
+    // questions skip the lower-casing and hashing of the folder's text.
+    std::string m_lastFolder;
+    CFolderFacts* m_last = nullptr;
 };

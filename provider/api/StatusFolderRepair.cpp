@@ -1,9 +1,14 @@
 #include "api/StatusFolderRepair.h"
 
 #include "engine/CVSContext.h"
+#include "workcopy/AdminText.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/FileQuery.h"
 #include "workcopy/PathText.h"
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 using namespace workcopy;
 
@@ -19,6 +24,42 @@ std::string LastRepositoryComponent(const std::string& repository) {
     return PathFileNamePart(repository); // splits at "/" and "\" alike
 }
 
+// The first line of the folder's CVS/Repository, as CCVSPath::GetRepository reads
+// it. The IDE asks on every refresh, and opening a file costs far more than asking
+// for its time (under Wine, a trip to its server each open and close), so the line
+// is kept with the file's write time and size and read again only when they change.
+std::string FolderRepository(const std::string& folder) {
+    const std::size_t kRepositoryLineBuffer = 10000;
+    struct Known {
+        std::uint64_t writeTime;
+        std::uint64_t size;
+        std::string line;
+    };
+    static std::mutex lock;
+    static std::unordered_map<std::string, Known> known;
+
+    std::string path = JoinPath(folder, "CVS\\Repository");
+    FileFacts facts;
+    if (!QueryFile(path, &facts))
+        return std::string();
+    std::string key = LowerText(path);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = known.find(key);
+        if (it != known.end() && it->second.writeTime == facts.writeTime && it->second.size == facts.size)
+            return it->second.line;
+    }
+    std::string start, line;
+    if (!ReadFileStart(path, kRepositoryLineBuffer, true, &start) || !FirstLine(start, kRepositoryLineBuffer, &line))
+        return std::string();
+    std::lock_guard<std::mutex> guard(lock);
+    // A bound on what a long session of many projects can leave behind.
+    if (known.size() > 100000)
+        known.clear();
+    known[key] = Known{facts.writeTime, facts.size, line};
+    return line;
+}
+
 } // namespace
 
 bool RepairRenamedFolders(const std::string& folder, const std::string& localPath) {
@@ -27,15 +68,14 @@ bool RepairRenamedFolders(const std::string& folder, const std::string& localPat
         return false;
     bool stripped = false;
     for (;;) {
-        CCVSPath here = CCVSPath::FromNormalisedText(w);
-        std::string repository = here.GetRepository();
+        std::string repository = FolderRepository(w);
         // An unreadable Repository (cvs may be rewriting it this moment) says
         // nothing about the folder's name; its CVS data is kept.
         if (repository.empty() || EqualNoCase(LastRepositoryComponent(repository), PathFileNamePart(w)))
             break;
         if (!localPath.empty() && SameFolderText(w, localPath))
             break;
-        here.RemoveCvsAdminTree();
+        CCVSPath::FromNormalisedText(w).RemoveCvsAdminTree();
         stripped = true;
         w = PathDirectoryPart(w);
         if (!IsCvsDirectoryText(w))
@@ -44,13 +84,17 @@ bool RepairRenamedFolders(const std::string& folder, const std::string& localPat
     return stripped;
 }
 
-void CStatusFolderRepair::Prepare(const std::string& folder) {
+bool CStatusFolderRepair::Prepare(const std::string& folder) {
     if (folder.empty() || !m_prepared.insert(LowerText(folder)).second)
-        return;
+        return false;
+    bool changed = false;
     std::string localPath = m_context ? m_context->GetLocalPath() : std::string();
     if (RepairRenamedFolders(folder, localPath))
-        m_batch.Forget();
+        changed = true;
     FileFacts facts;
     if (!QueryFile(folder, &facts) && FetchMissingFolder(m_context, folder))
+        changed = true;
+    if (changed)
         m_batch.Forget();
+    return changed;
 }

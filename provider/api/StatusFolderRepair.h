@@ -21,8 +21,9 @@ public:
     CStatusFolderRepair(CCVSContext* context, CStatusBatch& batch) : m_context(context), m_batch(batch) {}
 
     // Repairs the folder before the first of its files is answered; the same
-    // folder again in the same call has nothing left to repair.
-    void Prepare(const std::string& folder);
+    // folder again in the same call has nothing left to repair. True when the
+    // working copy changed (what was read before is stale).
+    bool Prepare(const std::string& folder);
 
 private:
     CCVSContext* m_context;

@@ -38,12 +38,15 @@ std::vector<StatusName> SplitAll(LONG count, LPCSTR* names) {
 
 LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& repair) {
     FileFacts facts;
-    if (batch.Find(name, &facts) && facts.IsDirectory())
+    bool exists = batch.Find(name, &facts);
+    if (exists && facts.IsDirectory())
         return IsCvsDirectoryText(name.path) ? SCC_STATUS_CONTROLLED : SCC_STATUS_NOTCONTROLLED;
-    repair.Prepare(name.folder);
-    if (!batch.IsListed(name))
+    if (repair.Prepare(name.folder))
+        exists = batch.Find(name, &facts);
+    std::string line;
+    if (!batch.FindEntryLine(name, &line))
         return SCC_STATUS_NOTCONTROLLED;
-    status::FileSigns signs = batch.Signs(name);
+    status::FileSigns signs = CStatusBatch::SignsOf(exists, facts, line);
     if (!signs.exists)
         return batch.HasBaseCopy(name) ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED;
     // A fresh, unchanged file from cvs becomes read-only at its first query.
@@ -60,10 +63,13 @@ void PopulateFileStatus(LONG nFiles, LPCSTR* lpFileNames, LPLONG lpStatus) {
     std::vector<StatusName> names = SplitAll(nFiles, lpFileNames);
     CStatusBatch batch(names);
     for (LONG i = 0; i < nFiles; ++i) {
-        if (!lpFileNames[i] || !batch.IsListed(names[i]))
+        std::string line;
+        if (!lpFileNames[i] || !batch.FindEntryLine(names[i], &line))
             continue;
         LONG status = SCC_STATUS_CONTROLLED;
-        status::FileSigns signs = batch.Signs(names[i]);
+        FileFacts facts;
+        bool exists = batch.Find(names[i], &facts);
+        status::FileSigns signs = CStatusBatch::SignsOf(exists, facts, line);
         if (signs.exists && batch.IsCheckedOut(names[i], signs))
             status |= SCC_STATUS_CHECKEDOUT;
         lpStatus[i] = status;

@@ -31,8 +31,10 @@ template <class BaseCopyQuestion> bool IsCheckedOut(const FileSigns& signs, Base
     return hasBaseCopy();
 }
 
+// Read-only and archived already: making it read-only again would change nothing
+// but cost a write on every refresh.
 inline bool ShouldMakeReadOnly(const FileSigns& signs) {
-    return signs.exists && signs.archive && signs.unmodified;
+    return signs.exists && signs.archive && signs.unmodified && !signs.readOnly;
 }
 
 } // namespace status

@@ -4,12 +4,16 @@
 #pragma once
 
 #include "engine/CVSCallBacks.h"
+#include "engine/ContextHold.h"
 #include "operations/QueryRecords.h"
+#include "operations/ModuleListing.h"
 
 #include <string>
 #include <vector>
 
+class CCVSArgs;
 class CCVSContext;
+class CCVSStringMap;
 
 class CCVSController : public CCVSContextCallBack {
 public:
@@ -54,6 +58,30 @@ public:
     // the file, or over the working file with replaceLocal. The written path, or "invalid".
     std::string GetRevisionFile(const std::string& path, const std::string& revision, bool replaceLocal);
 
+    // ---- Working files (WorkingFiles.cpp) ----
+    // File lists are full paths, processed in runs of neighbours that share a folder.
+    // A null options table means the context's own (GetOptions).
+    bool UpdateFiles(const std::vector<std::string>& files, bool keepChanges, bool checkOut, bool unedit,
+                     CCVSStringMap* options);
+    bool GetFiles(const std::vector<std::string>& files, CCVSStringMap* options);
+    bool CheckOutFiles(const std::vector<std::string>& files, CCVSStringMap* options);
+    bool UndoCheckOut(const std::vector<std::string>& files);
+    bool UpdateDirectory(const std::string& directory, bool recursive);
+    bool CheckInFiles(const std::vector<std::string>& files, bool keepCheckedOut, CCVSStringMap* options);
+    bool AddFile(const std::string& path, CCVSStringMap* options);
+    bool AddDirectory(const std::string& directory, CCVSStringMap* options);
+    bool RemoveFile(const std::string& path);
+    bool RenameFile(const std::string& oldPath, const std::string& newPath);
+
+    // ---- Modules and project connection (ModuleOperations.cpp) ----
+    std::vector<CCVSModuleItem> ListModules(const std::string& cvsroot, const std::string& module,
+                                            bool directoriesOnly, bool recursive);
+    bool TestModule(const std::string& cvsroot, const std::string& module);
+    bool InitModuleFolder(const std::string& module, const std::string& folder);
+    bool ImportModule(const std::string& module, const std::string& folder);
+    // Shows the connect dialog until the folder is a working directory or the user cancels.
+    bool ConnectProject(const std::string& module, const std::string& folder, bool mayChangeRepository);
+
     // The question of a yes/no prompt out of the output cvs printed before asking.
     static std::string QuestionFromOutput(const std::string& output);
 
@@ -61,7 +89,19 @@ protected:
     CCVSContext* m_context;
 
 private:
+    // Working files
+    CCVSStringMap& OptionsOr(CCVSStringMap* options);
+    bool ProcessUpdateGroup(const std::vector<std::string>& group, bool keepChanges, bool checkOut, bool unedit,
+                            CCVSStringMap& options);
+    bool CommitGroup(const std::vector<std::string>& group, bool keepCheckedOut, CCVSStringMap& options);
+    bool RunOnGroup(CCVSArgs& args, const std::vector<std::string>& group);
+    void PrepareGroupFolder(const std::string& directory);
+
+private:
     static const size_t kLastErrorSize = 1024;
     char m_lastError[kLastErrorSize];
     CCVSContextCallBack* m_previous; // the controller this one stands in for on its thread
+    // The context outlives the request even when the host lets it go meanwhile; the last
+    // member, so it goes after everything else of the controller.
+    CContextHold m_hold;
 };

@@ -1,0 +1,131 @@
+// The module operations of CCVSController: listing a module, testing that it exists,
+// making a folder a working directory of it, importing a folder as a new module, and
+// connecting a folder to a repository and module through the connect dialog.
+#include "operations/CVSController.h"
+
+#include "engine/CVSArgs.h"
+#include "engine/CVSContext.h"
+#include "settings/CVSSettings.h"
+#include "ui/DlgConnect.h"
+#include "workcopy/CVSPath.h"
+
+namespace {
+// Runs with the context's CVSROOT set to `cvsroot` for the one command.
+class TemporaryRoot {
+public:
+    TemporaryRoot(CCVSContext& context, const std::string& cvsroot)
+        : m_context(context), m_remembered(context.GetCvsRoot()) {
+        m_context.SetCvsRoot(cvsroot);
+    }
+    ~TemporaryRoot() { m_context.SetCvsRoot(m_remembered); }
+    TemporaryRoot(const TemporaryRoot&) = delete;
+    TemporaryRoot& operator=(const TemporaryRoot&) = delete;
+
+private:
+    CCVSContext& m_context;
+    std::string m_remembered;
+};
+} // namespace
+
+std::vector<CCVSModuleItem> CCVSController::ListModules(const std::string& cvsroot, const std::string& module,
+                                                        bool directoriesOnly, bool recursive) {
+    Progress("Getting module listing ...");
+    CCVSArgs args;
+    args.Add("-d");
+    args.Add(cvsroot);
+    args.Add("ls");
+    args.Add("-e");
+    if (recursive)
+        args.Add("-R");
+    args.Add(module);
+    {
+        TemporaryRoot root(*m_context, cvsroot);
+        // A failed listing gives what its output holds, as a rule nothing.
+        m_context->RunIn(CCVSPath::GetCurrentDirectoryPath().GetString(), args);
+    }
+    return ParseModuleListing(m_context->GetOutput(), module, directoriesOnly);
+}
+
+bool CCVSController::TestModule(const std::string& cvsroot, const std::string& module) {
+    Progress("Testing module ...");
+    CCVSArgs args;
+    args.Add("ls");
+    args.Add("-e");
+    args.Add("-l");
+    args.Add(module);
+    TemporaryRoot root(*m_context, cvsroot);
+    return m_context->RunIn(CCVSPath::GetTempDirectoryPath().GetString(), args);
+}
+
+bool CCVSController::InitModuleFolder(const std::string& module, const std::string& folder) {
+    CCVSPath path(folder);
+    if (!path.IsCvsDirectory()) {
+        Progress("Initializing Module Folder ...");
+        path.CreateCvsAdmin(m_context->GetCvsRoot(), module);
+    }
+    if (!TestModule(m_context->GetCvsRoot(), module))
+        return false;
+    Progress("Updating Module Folder ...");
+    CCVSArgs args;
+    args.Add("update");
+    args.Add("-l");
+    return m_context->RunIn(folder, args);
+}
+
+bool CCVSController::ImportModule(const std::string& module, const std::string& folder) {
+    std::string vendorTag = GetSettings().GetVendorName();
+    for (char& c : vendorTag)
+        if (c == ' ')
+            c = '_';
+    CCVSPath path(folder);
+    path.EnsureDirectory();
+    path = CCVSPath(folder);
+    path.SetAsCurrentDirectory();
+    bool ok = true;
+    if (!path.GetParent().IsCvsDirectory()) {
+        Progress("Importing module ...");
+        CCVSArgs args;
+        args.Add("import");
+        args.Add("-C");
+        args.Add("-I *");
+        args.Add("-m");
+        args.Add(m_context->GetComment());
+        args.Add("--");
+        args.Add(module);
+        args.Add(vendorTag);
+        ok = m_context->RunIn(path.GetString(), args);
+    }
+    if (ok)
+        GetSettings().UpdateModuleList(module, false);
+    return ok;
+}
+
+bool CCVSController::ConnectProject(const std::string& module, const std::string& folder,
+                                    bool mayChangeRepository) {
+    CCVSPath path(folder);
+    CDlgConnect dialog(m_context->GetParentWindow());
+    dialog.m_context = m_context;
+    dialog.m_workingDirectory = path.GetString();
+    dialog.m_cvsRoot = m_context->GetCvsRoot();
+    dialog.m_mayChangeRepository = mayChangeRepository || m_context->GetCvsRoot().empty();
+    dialog.m_module = module.empty() ? path.GetFileName() : module;
+    dialog.m_suggestedModule = path.GetRepositoryPath();
+
+    bool done = false;
+    while (!done && dialog.DoModal() == IDOK) {
+        m_context->SetCvsRoot(dialog.m_cvsRoot);
+        if (!CCVSPath(folder).IsCvsDirectory()) {
+            CCVSPath(folder).CreateCvsAdmin(dialog.m_cvsRoot, dialog.m_module);
+            done = InitModuleFolder(dialog.m_module, dialog.m_workingDirectory);
+            if (!done) {
+                CCVSPath(folder).RemoveCvsAdmin();
+                done = ImportModule(dialog.m_module, folder);
+            }
+        }
+        if (done) {
+            m_context->SetProjectName(dialog.m_module);
+            m_context->SetLocalPath(CCVSPath(folder).GetTopCvsDirectory().GetString());
+        }
+    }
+    return CCVSPath(folder).IsCvsDirectory();
+}

@@ -1,0 +1,444 @@
+// Project binding through the real orvik.dll (SccOpenProject, SccGetProjPath with the connect
+// dialog driven by window messages) and the connect dialog and module browser themselves,
+// against the loopback server; the repository is checked with the reference client.
+#include "DialogWatcher.h"
+#include "RefClient.h"
+#include "Screenshot.h"
+#include "ScratchFolder.h"
+#include "UiTestUtil.h"
+#include "WinTestUtil.h"
+
+#include "api/SccApi.h"
+#include "engine/CVSContext.h"
+#include "settings/CVSSettings.h"
+#include "ui/DlgConnect.h"
+#include "ui/resource.h"
+#include "workcopy/CVSEntries.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kConnectCaption[] = "Connect to Repository/Module ...";
+const char kModulesCaption[] = "Module Selection ...";
+const char kLoginCaption[] = "CVS Repository Login ...";
+const char kTestCaption[] = "Pendra :> Connection Test";
+const char kRegistryKey[] = "Software\\Pendra\\ORVIK";
+
+std::vector<std::string>& Output() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+LONG __cdecl CollectOutput(LPCSTR text, DWORD) {
+    Output().push_back(text);
+    return 0;
+}
+
+void SetText(HWND dialog, int id, const std::string& text) {
+    SendMessageA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// Waits (pumping nothing: the dialog runs on another thread) until `done` holds, at most 60 s.
+template <typename Condition>
+bool WaitFor(Condition done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done())
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string RegistryText(const char* section, const char* name) {
+    char value[1024] = {0};
+    DWORD size = sizeof(value);
+    std::string key = std::string(kRegistryKey) + "\\" + section;
+    if (RegGetValueA(HKEY_CURRENT_USER, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return std::string();
+    return value;
+}
+void SetRegistryText(const char* section, const char* name, const std::string& value) {
+    std::string key = std::string(kRegistryKey) + "\\" + section;
+    RegSetKeyValueA(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+                    static_cast<DWORD>(value.size() + 1));
+}
+
+// The exports of orvik.dll that bind a project.
+struct Provider {
+    HMODULE module = nullptr;
+    decltype(&SccInitialize) initialize = nullptr;
+    decltype(&SccUninitialize) uninitialize = nullptr;
+    decltype(&SccOpenProject) openProject = nullptr;
+    decltype(&SccCloseProject) closeProject = nullptr;
+    decltype(&SccGetProjPath) getProjPath = nullptr;
+    void* context = nullptr;
+
+    bool Load() {
+        module = LoadLibraryA(WinPath(ORVIK_DLL).c_str());
+        if (!module)
+            return false;
+        initialize = reinterpret_cast<decltype(initialize)>(GetProcAddress(module, "SccInitialize"));
+        uninitialize = reinterpret_cast<decltype(uninitialize)>(GetProcAddress(module, "SccUninitialize"));
+        openProject = reinterpret_cast<decltype(openProject)>(GetProcAddress(module, "SccOpenProject"));
+        closeProject = reinterpret_cast<decltype(closeProject)>(GetProcAddress(module, "SccCloseProject"));
+        getProjPath = reinterpret_cast<decltype(getProjPath)>(GetProcAddress(module, "SccGetProjPath"));
+        if (!initialize || !uninitialize || !openProject || !closeProject || !getProjPath)
+            return false;
+        char name[SCC_NAME_LEN + 1], label[SCC_AUXLABEL_LEN + 1];
+        LONG caps = 0, a = 0, b = 0;
+        return initialize(&context, nullptr, "BindingHostTest", name, &caps, label, &a, &b) == SCC_OK;
+    }
+    ~Provider() {
+        if (context)
+            uninitialize(context);
+        if (module)
+            FreeLibrary(module);
+    }
+};
+
+class BindingHostTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
+        ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
+        root = server["CVSROOT_ALICE"];
+        aliceRoot = RootWithPassword(root, "alice-pw");
+        Output().clear();
+        char program[MAX_PATH] = {0};
+        GetModuleFileNameA(nullptr, program, MAX_PATH);
+        // orvik.dll reads its settings from the registry when it loads.
+        SetRegistryText("SETTINGS", "USERINIT", "1");
+        SetRegistryText("SETTINGS", "CVSEXEPATH", program);
+        SetRegistryText("SETTINGS", "HIDESTATUSUI", "0");
+        SetRegistryText("SETTINGS", "USECOMPRESSION", "0");
+        SetRegistryText("SETTINGS", "INDEPENDENTMODE", "1");
+        SetRegistryText("SETTINGS", "VENDORNAME", "Pendra Tests");
+        CCVSSettings& settings = GetSettings();
+        settings.SetCvsExePath(program);
+        settings.SetHideStatusUI(false);
+        settings.SetUseCompression(false);
+    }
+    void TearDown() override {
+        ClearEntriesCache();
+        GetSettings() = savedSettings;
+        UiTest::TearDown();
+    }
+
+    // Answers the login dialog with alice's password, as often as it comes.
+    std::unique_ptr<DialogWatcher> AnswerLogins(const std::string& password = "alice-pw") {
+        return std::make_unique<DialogWatcher>(kLoginCaption, [password](HWND dialog) {
+            SetText(dialog, IDC_PASSWORD_PASSWORD, password);
+            PressButton(dialog, IDOK);
+        });
+    }
+
+    CCVSSettings savedSettings = GetSettings();
+    std::map<std::string, std::string> server;
+    ReferenceClient reference{SERVER_DIR};
+    std::string root, aliceRoot;
+    ScratchFolder work{"pendra-binding"};
+};
+
+TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
+    // A working copy the reference client made (its root without a password).
+    ASSERT_EQ(0, reference.Run(".", {"-Q", "-d", aliceRoot, "checkout", "-d", "refwc", "smallmod"}).code);
+    const std::string wc = reference.Path("refwc");
+    {
+        std::ofstream rootFile(wc + "\\CVS\\Root");
+        rootFile << root << "\n";
+    }
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "smallmod", aux[SCC_PRJPATH_LEN] = "";
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux, "a comment",
+                                           &CollectOutput, 0));
+    EXPECT_EQ(root, std::string(aux));
+    const std::vector<std::string> expected{"Opening Project ...",
+                                            "Project Information ...",
+                                            "CVSROOT...: " + root,
+                                            "CVS PATH..: smallmod",
+                                            "LOCAL PATH: " + wc,
+                                            "CVS EXE...: " + RegistryText("SETTINGS", "CVSEXEPATH")};
+    EXPECT_EQ(expected, Output()); // no command ran: no echo, no current directory
+
+    // A plain folder, without SCC_OP_CREATEIFNEW.
+    Output().clear();
+    const std::string plain = work.Path() + "\\plain";
+    CreateDirectoryA(plain.c_str(), nullptr);
+    char aux2[SCC_PRJPATH_LEN] = "";
+    EXPECT_EQ(SCC_E_UNKNOWNPROJECT, provider.openProject(provider.context, nullptr, user, project, plain.c_str(),
+                                                         aux2, "", &CollectOutput, 0));
+    EXPECT_EQ((std::vector<std::string>{"Opening Project ...", "Missing project source control information"}),
+              Output());
+
+    // Over-long project strings are refused, not cut.
+    std::string longPath = work.Path() + "\\" + std::string(300, 'x');
+    Output().clear();
+    EXPECT_EQ(SCC_E_PROJSYNTAXERR, provider.openProject(provider.context, nullptr, user, project,
+                                                        longPath.c_str(), aux2, "", &CollectOutput, 0));
+    ASSERT_EQ(2u, Output().size());
+    EXPECT_NE(std::string::npos, Output()[1].find("longer than the IDE can store"));
+
+    // A root another client stored with its password: the IDE's output never shows it.
+    {
+        std::ofstream rootFile(wc + "\\CVS\\Root");
+        rootFile << aliceRoot << "\n";
+    }
+    Output().clear();
+    char aux3[SCC_PRJPATH_LEN] = "";
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux3, "",
+                                           &CollectOutput, 0));
+    ASSERT_GE(Output().size(), 3u);
+    EXPECT_EQ(0u, Output()[2].find("CVSROOT...: :pserver:alice:")) << Output()[2];
+    for (const std::string& line : Output())
+        EXPECT_EQ(std::string::npos, line.find("alice-pw")) << line;
+
+    // Closing without LOGOUTONCLOSE runs nothing.
+    Output().clear();
+    EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
+    EXPECT_TRUE(Output().empty());
+}
+
+TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModules) {
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    auto logins = AnswerLogins();
+    const std::string folder = work.Path() + "\\bound";
+    std::atomic<int> step{0};
+    std::string proposedModule, proposedRoot;
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        if (step == 0) {
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CONNECT_WORKDIR)));
+            SetText(dialog, IDC_CONNECT_CVSROOT, root);
+            SetText(dialog, IDC_CONNECT_MODULE, "smallmod/");
+            PressButton(dialog, IDOK);
+        } else {
+            proposedModule = TextOfWindow(GetDlgItem(dialog, IDC_CONNECT_MODULE));
+            proposedRoot = TextOfWindow(GetDlgItem(dialog, IDC_CONNECT_CVSROOT));
+            PressButton(dialog, IDCANCEL);
+        }
+    });
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "";
+    char local[MAX_PATH] = "";
+    std::strcpy(local, folder.c_str());
+    BOOL isNew = FALSE;
+    ASSERT_EQ(SCC_OK, provider.getProjPath(provider.context, nullptr, user, project, local, aux, FALSE, &isNew));
+    EXPECT_STREQ("Pendra Tests", user);
+    EXPECT_STREQ("smallmod", project); // the one trailing "/" goes
+    EXPECT_EQ(root, std::string(aux));
+    EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
+    EXPECT_TRUE(PathExists(folder + "\\a.txt"));
+    EXPECT_EQ("smallmod", RegistryText("CVSMODULES", "Module_0"));
+    EXPECT_EQ(root, RegistryText("CVSROOTS", "Root_0"));
+
+    // A new folder inside that working copy: the sub-module is proposed; Cancel answers 2.
+    step = 1;
+    SetRegistryText("CVSMODULES", "Module_0", "unchanged-marker");
+    char subProject[SCC_PRJPATH_LEN] = "newsub", subAux[SCC_PRJPATH_LEN] = "";
+    std::string sub = folder + "\\newsub";
+    std::strcpy(local, sub.c_str());
+    EXPECT_EQ(SCC_I_OPERATIONCANCELED,
+              provider.getProjPath(provider.context, nullptr, user, subProject, local, subAux, TRUE, &isNew));
+    EXPECT_EQ(2, connect.Seen());
+    EXPECT_EQ("smallmod/newsub", proposedModule);
+    EXPECT_EQ(root, proposedRoot);
+    EXPECT_STREQ("smallmod/newsub", subProject);
+    EXPECT_EQ(root, std::string(subAux));
+    EXPECT_EQ("unchanged-marker", RegistryText("CVSMODULES", "Module_0"));
+    EXPECT_FALSE(PathExists(sub));
+}
+
+TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    auto logins = AnswerLogins();
+    const std::string module = "imported" + std::to_string(GetTickCount());
+    const std::string folder = work.Path() + "\\" + module;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        SetText(dialog, IDC_CONNECT_CVSROOT, root);
+        SetText(dialog, IDC_CONNECT_MODULE, module);
+        PressButton(dialog, IDOK);
+    });
+    EXPECT_NE(0, reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module}).code);
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "", local[MAX_PATH];
+    std::strcpy(local, folder.c_str());
+    BOOL isNew = FALSE;
+    ASSERT_EQ(SCC_OK, provider.getProjPath(provider.context, nullptr, user, project, local, aux, FALSE, &isNew));
+    EXPECT_EQ(module, std::string(project));
+    EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
+    ReferenceResult listed = reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module});
+    EXPECT_EQ(0, listed.code) << listed.err;
+}
+
+TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
+    auto context = std::make_unique<CCVSContext>(nullptr);
+    context->SetTextOutProc(&CollectOutput);
+    // Both flags off: only the module box, its browse button and the buttons are usable.
+    {
+        CDlgConnect dialog(nullptr);
+        dialog.m_context = context.get();
+        dialog.m_mayChangeRepository = false;
+        dialog.m_workingDirectory = "C:\\work\\project";
+        dialog.m_cvsRoot = root;
+        dialog.m_suggestedModule = "suggested";
+        HWND focus = nullptr;
+        std::string moduleShown;
+        std::vector<bool> enabled;
+        DialogWatcher watcher(kConnectCaption, [&](HWND window) {
+            GUITHREADINFO info = {sizeof(info)};
+            GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+            focus = info.hwndFocus;
+            for (int id : {IDC_CONNECT_WORKDIR, IDC_CONNECT_BROWSE_FOLDER, IDC_CONNECT_CVSROOT, IDC_CONNECT_VERIFY,
+                           IDC_CONNECT_MODULE, IDC_CONNECT_BROWSE_MODULES, IDOK, IDCANCEL, IDHELP})
+                enabled.push_back(IsWindowEnabled(GetDlgItem(window, id)) != FALSE);
+            moduleShown = TextOfWindow(GetDlgItem(window, IDC_CONNECT_MODULE));
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Sleep(300);
+            SaveWindowPng(window, "binding-connect-dialog");
+            // No help file beside this program: Help does nothing, the dialog stays usable.
+            PressButton(window, IDHELP);
+            Sleep(300);
+            PressButton(window, IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+        EXPECT_EQ((std::vector<bool>{false, false, false, false, true, true, true, true, true}), enabled);
+        EXPECT_EQ("suggested", moduleShown); // no module given: the suggested one is shown
+        ASSERT_NE(nullptr, focus);
+        EXPECT_TRUE(focus == GetDlgItem(GetParent(focus), IDC_CONNECT_MODULE) ||
+                    GetParent(focus) == GetDlgItem(GetParent(GetParent(focus)), IDC_CONNECT_MODULE))
+            << "the module box (or its edit) has the focus";
+    }
+    // Verify Connection, right and then wrong.
+    const std::string wrongRoot = server["CVSROOT_BOB"];
+    std::vector<std::string> reports;
+    DialogWatcher tests(kTestCaption, [&](HWND box) {
+        for (const std::string& text : WindowTexts(box))
+            if (text.find("connect") != std::string::npos)
+                reports.push_back(text);
+        PressButton(box, IDOK);
+    });
+    auto logins = AnswerLogins("alice-pw"); // bob's root with alice's password fails
+    GetSettings().UpdateRootList(wrongRoot, true);
+    GetSettings().UpdateRootList(root, true);
+    std::vector<std::string> boxEntries;
+    {
+        CDlgConnect dialog(nullptr);
+        dialog.m_context = context.get();
+        dialog.m_mayChangeWorkingDirectory = true;
+        dialog.m_workingDirectory = "C:\\work\\project";
+        dialog.m_module = "smallmod";
+        DialogWatcher watcher(kConnectCaption, [&](HWND window) {
+            SetText(window, IDC_CONNECT_CVSROOT, root);
+            PressButton(window, IDC_CONNECT_VERIFY);
+            WaitFor([&] { return tests.Seen() == 1; });
+            SetText(window, IDC_CONNECT_CVSROOT, wrongRoot);
+            PressButton(window, IDC_CONNECT_VERIFY);
+            WaitFor([&] { return tests.Seen() == 2; });
+            HWND box = GetDlgItem(window, IDC_CONNECT_CVSROOT);
+            int count = static_cast<int>(SendMessageA(box, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char text[512] = {0};
+                SendMessageA(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                boxEntries.push_back(text);
+            }
+            PressButton(window, IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    }
+    ASSERT_EQ(2u, reports.size());
+    EXPECT_EQ("Successfully connected to " + root + ".", reports[0]);
+    EXPECT_EQ(0u, reports[1].find("Unable to connect to " + wrongRoot + "\n\n")) << reports[1];
+    EXPECT_EQ(1, static_cast<int>(std::count(boxEntries.begin(), boxEntries.end(), root)));
+    EXPECT_EQ(0, static_cast<int>(std::count(boxEntries.begin(), boxEntries.end(), wrongRoot)));
+    // Saved at once, although the dialog was cancelled.
+    EXPECT_EQ(root, GetSettings().GetRoot(0));
+    EXPECT_EQ(root, RegistryText("CVSROOTS", "Root_0"));
+}
+
+TEST_F(BindingHostTest, TheModuleBrowserListsTheRepositoryOneLevelAtATime) {
+    auto context = std::make_unique<CCVSContext>(nullptr);
+    context->SetTextOutProc(&CollectOutput);
+    context->SetPassword("alice-pw");
+    std::vector<std::string> topLevel, bigmodChildren;
+    int smallmodChildrenFlag = -1, smallmodExpandedAgain = -1;
+    DialogWatcher modules(kModulesCaption, [&](HWND window) {
+        HWND tree = GetDlgItem(window, IDC_MODULES_TREE);
+        auto text = [&](HTREEITEM item) {
+            char buffer[512] = {0};
+            TVITEMA query = {};
+            query.mask = TVIF_TEXT | TVIF_CHILDREN;
+            query.hItem = item;
+            query.pszText = buffer;
+            query.cchTextMax = sizeof(buffer);
+            SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query));
+            return std::make_pair(std::string(buffer), query.cChildren);
+        };
+        auto next = [&](HTREEITEM item, UINT code) {
+            return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+        };
+        HTREEITEM top = next(nullptr, TVGN_ROOT);
+        HTREEITEM bigmod = nullptr, smallmod = nullptr;
+        for (HTREEITEM child = next(top, TVGN_CHILD); child; child = next(child, TVGN_NEXT)) {
+            std::string name = text(child).first;
+            topLevel.push_back(name);
+            if (name == "bigmod")
+                bigmod = child;
+            if (name == "smallmod")
+                smallmod = child;
+        }
+        if (bigmod) {
+            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(bigmod));
+            for (HTREEITEM child = next(bigmod, TVGN_CHILD); child; child = next(child, TVGN_NEXT))
+                bigmodChildren.push_back(text(child).first);
+            if (HTREEITEM first = next(bigmod, TVGN_CHILD))
+                SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+        }
+        if (smallmod) {
+            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(smallmod));
+            smallmodChildrenFlag = text(smallmod).second;
+            SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(smallmod));
+            smallmodExpandedAgain = next(smallmod, TVGN_CHILD) ? 1 : 0;
+        }
+        SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(top));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Sleep(300);
+        SaveWindowPng(window, "binding-module-browser");
+        PressButton(window, IDOK);
+    });
+    std::string moduleText;
+    {
+        CDlgConnect dialog(nullptr);
+        dialog.m_context = context.get();
+        dialog.m_workingDirectory = "C:\\work\\project";
+        DialogWatcher watcher(kConnectCaption, [&](HWND window) {
+            SetText(window, IDC_CONNECT_CVSROOT, root);
+            PressButton(window, IDC_CONNECT_BROWSE_MODULES);
+            WaitFor([&] { return modules.Seen() == 1 && FindOwnWindows(kModulesCaption).empty(); });
+            Sleep(100);
+            moduleText = TextOfWindow(GetDlgItem(window, IDC_CONNECT_MODULE));
+            PressButton(window, IDCANCEL);
+        });
+        EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    }
+    for (const char* expected : {"CVSROOT", "bigmod", "smallmod"})
+        EXPECT_EQ(1, static_cast<int>(std::count(topLevel.begin(), topLevel.end(), expected))) << expected;
+    ASSERT_EQ(40u, bigmodChildren.size());
+    EXPECT_EQ("d01", bigmodChildren[0]);
+    EXPECT_EQ(0, smallmodChildrenFlag); // a folder without folders loses its expand button
+    EXPECT_EQ(0, smallmodExpandedAgain);
+    EXPECT_EQ("bigmod/d01", moduleText);
+}
+
+} // namespace
