@@ -825,13 +825,13 @@ def run_scenarios(opts, only, server_dir):
                     built.append(side)
                 if sc["kind"] == "diff":
                     problems = compare_sides(sc, built[0], built[1], fx)
+                else:
+                    problems = list(built[0].problems)
                 if self_check:
                     # Two runs of the reference client must compare equal, or the
                     # harness itself reports differences that are not there.
                     problems += ["harness self-check (reference against reference): " + p
                                  for p in compare_sides(sc, built[0], built[2], fx)]
-                else:
-                    problems = list(built[0].problems)
                 problems += secret_leaks(built[1] if sc["kind"] == "diff" else built[0])
                 if opts.verbose:
                     for side in built:
