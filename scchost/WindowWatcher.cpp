@@ -123,19 +123,24 @@ void WindowWatcher::Watch() {
     }
 }
 
+namespace {
+struct FoundWindows {
+    HWND host;
+    std::vector<HWND> windows;
+};
+
+// A named function: a lambda cannot carry the 32-bit build's stdcall convention (CALLBACK).
+BOOL CALLBACK CollectOwnTopWindow(HWND window, LPARAM data) {
+    auto* f = reinterpret_cast<FoundWindows*>(data);
+    if (IsOwnVisibleTopWindow(window, f->host))
+        f->windows.push_back(window);
+    return TRUE;
+}
+} // namespace
+
 void WindowWatcher::Look() {
-    struct Found {
-        HWND host;
-        std::vector<HWND> windows;
-    } found{m_settings.hostWindow, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* f = reinterpret_cast<Found*>(data);
-            if (IsOwnVisibleTopWindow(window, f->host))
-                f->windows.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    FoundWindows found{m_settings.hostWindow, {}};
+    EnumWindows(&CollectOwnTopWindow, reinterpret_cast<LPARAM>(&found));
 
     for (auto it = m_seen.begin(); it != m_seen.end();) {
         if (!IsWindow(it->first) || !IsWindowVisible(it->first))
