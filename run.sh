@@ -108,7 +108,8 @@ pictures_win=$(winpath "$pictures")
 # and closes the history window after a few seconds.
 session() {
   local script=$work/$1
-  sed -e "s|{project}|$project|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
+  # sed reads a backslash in the replacement as an escape: double them.
+  sed -e "s|{project}|${project//\\/\\\\}|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
     --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
     --script "$(winpath "$script")" 2>&1 | tr -d '\r'
@@ -140,6 +141,11 @@ if [ $status -eq 0 ] && [ -n "$started_server" ]; then
   printf 'files in a fresh checkout: '; (cd "$check/$module" && find . -path '*/CVS' -prune -o -type f -print | sort | tr '\n' ' '); echo
   printf 'docs/guide.txt in the Attic (removed): '
   [ -f "$repo/$module/docs/Attic/guide.txt,v" ] && echo yes || echo no
+fi
+
+if [ $status -eq 0 ] && [ -n "$bob_root" ]; then
+  printf "bob's line in the working copy's src/util.c: "
+  tr -d '\r' < "$project_unix/src/util.c" | grep -F 'bob:' || echo "(missing)"
 fi
 
 say "Where things are"

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the tests need when missing, builds, and runs the whole suite:
-# the portable cores natively (sanitizers), then the x64 programs under Wine.
-# The x86 deliverables are built and link-checked; this machine cannot run them.
+# Installs what the tests need when missing, builds, and runs the whole suite: the portable
+# cores natively (sanitizers), the x64 programs under Wine's 64-bit loader, and the x86 lane,
+# the 32-bit deliverables under Wine's 32-bit loader through qemu-i386 (README: Testing).
+#   ./test.sh            everything
+#   ./test.sh x86        only the x86 lane (its tree, the hello check and its tests)
 set -euo pipefail
 cd "$(dirname "$0")"
+only=${1:-all}
 tools/install-deps.sh test
 jobs=$(nproc)
 
-# A throwaway Wine prefix per run, so the registry starts clean; one wineboot per run.
+# A throwaway Wine prefix per run, so the registry starts clean.
 export WINEPREFIX=$(mktemp -d /tmp/pendra-wine.XXXXXX)
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
@@ -27,23 +30,49 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 
+tools/wine-prefix.sh "$WINEPREFIX"
 # The server first, kept up between test programs (exits at once if one runs already).
 /usr/lib/wine/wineserver -p || true
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-# No window manager runs under Xvfb: unmanaged windows spare every hidden or destroyed
-# window Wine's two-second wait for one.
-/usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build/native -j "$jobs"
-for arch in x64 x86; do
-  cmake -S . -B build/$arch -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-$arch.cmake -DPENDRA_TESTS=$([ $arch = x64 ] && echo ON || echo OFF) >/dev/null
-  cmake --build build/$arch -j "$jobs"
-done
+# One 32-bit program before anything else: a machine that cannot run the x86 lane fails
+# here, saying why, instead of looking green.
+x86_hello() {
+  local dir; dir=$(mktemp -d)
+  printf '#include <stdio.h>\nint main(void) { printf("hello from x86 (%%d-bit)\\n", (int)sizeof(void*) * 8); return 0; }\n' >"$dir/hello.c"
+  i686-w64-mingw32-gcc -O2 -static -o "$dir/hello.exe" "$dir/hello.c"
+  local start=$SECONDS out
+  out=$(/usr/lib/wine/wine "$dir/hello.exe" 2>"$dir/err") || true
+  if [ "$out" != "hello from x86 (32-bit)" ]; then
+    echo "x86 lane: a 32-bit program does not run here, so the 32-bit deliverables cannot be tested." >&2
+    echo "  /usr/lib/wine/wine hello.exe printed: ${out:-nothing}" >&2
+    sed 's/^/  /' "$dir/err" >&2
+    grep -qs . /proc/sys/fs/binfmt_misc/qemu-i386 || echo "  no i386 handler in /proc/sys/fs/binfmt_misc (tools/install-deps.sh test registers it)" >&2
+    rm -rf "$dir"
+    exit 1
+  fi
+  rm -rf "$dir"
+  echo "x86 lane: a 32-bit program runs ($(( SECONDS - start )) s for one emulated process start)"
+}
+x86_hello
+
+configure() {  # tree, extra options
+  local tree=$1; shift
+  cmake -S . -B build/$tree -G Ninja "$@" >/dev/null
+  cmake --build build/$tree -j "$jobs"
+}
+if [ "$only" != x86 ]; then
+  configure native -DCMAKE_BUILD_TYPE=Debug
+  configure x64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x64.cmake -DPENDRA_TESTS=ON
+fi
+# The x86 tree builds the deliverables and the x86 lane's members (cmake/Testing.cmake).
+configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86.cmake -DPENDRA_TESTS=ON
 tools/check-exports.sh
 
 status=0
-(cd build/native && ctest --output-on-failure -j "$jobs") || status=1
-(cd build/x64 && ctest --output-on-failure) || status=1
+if [ "$only" != x86 ]; then
+  (cd build/native && ctest --output-on-failure -j "$jobs") || status=1
+  (cd build/x64 && ctest --output-on-failure) || status=1
+fi
+# Only the lane's one entry (and the fixtures it needs): every 32-bit process costs a minute.
+(cd build/x86 && ctest --output-on-failure -L x86lane) || status=1
 exit $status

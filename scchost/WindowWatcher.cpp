@@ -123,19 +123,24 @@ void WindowWatcher::Watch() {
     }
 }
 
+namespace {
+struct FoundWindows {
+    HWND host;
+    std::vector<HWND> windows;
+};
+
+// A named callback: a lambda would not have the system's calling convention on x86.
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundWindows*>(data);
+    if (IsOwnVisibleTopWindow(window, found->host))
+        found->windows.push_back(window);
+    return TRUE;
+}
+} // namespace
+
 void WindowWatcher::Look() {
-    struct Found {
-        HWND host;
-        std::vector<HWND> windows;
-    } found{m_settings.hostWindow, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* f = reinterpret_cast<Found*>(data);
-            if (IsOwnVisibleTopWindow(window, f->host))
-                f->windows.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    FoundWindows found{m_settings.hostWindow, {}};
+    EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&found));
 
     for (auto it = m_seen.begin(); it != m_seen.end();) {
         if (!IsWindow(it->first) || !IsWindowVisible(it->first))

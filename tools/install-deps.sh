@@ -2,26 +2,74 @@
 # Installs the Debian packages that a job needs; quick when they are all there.
 #   tools/install-deps.sh build   cross toolchains and libraries, the help compiler (fp-utils'
 #                                 chmcmd) and the installer builder (nsis)
-#   tools/install-deps.sh test    the above plus Wine, Xvfb, cvs, socat, googletest
+#   tools/install-deps.sh test    the above plus Wine (64- and 32-bit), Xvfb, cvs, socat,
+#                                 googletest, and the emulation that runs 32-bit code here
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
             binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev
             fp-utils nsis)
-test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps python3)
+test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps python3
+           qemu-user-static wine32:i386)
 
+mode=${1:-build}
 want=("${build_pkgs[@]}")
-[ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
+[ "$mode" = test ] && want+=("${test_pkgs[@]}")
 
-missing=()
-for p in "${want[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# No recommends: 'wine' would otherwise pull wine32, which cannot run here and breaks the launcher.
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Several jobs may share the machine: wait for another one's apt instead of failing at once.
+apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+
+# The kernel here runs no 32-bit code itself: binfmt_misc hands every i386 ELF file to
+# qemu-i386-static, which is what lets Debian's wine32 run the x86 deliverables.
+I386_MAGIC='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+I386_MASK='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+I386_INTERPRETER=/usr/bin/qemu-i386-static
+binfmt=/proc/sys/fs/binfmt_misc
+
+mount_binfmt() {
+  [ -e $binfmt/register ] && return 0
+  $SUDO mount -t binfmt_misc binfmt_misc $binfmt ||
+    { echo "cannot mount binfmt_misc on $binfmt: 32-bit programs cannot run here" >&2; exit 1; }
+}
+
+# Any enabled handler for i386 ELF files will do (Debian's own registration included);
+# flag F opens the interpreter now, so it also works for processes in other mount namespaces.
+register_i386() {
+  local entry
+  for entry in $binfmt/*; do
+    [ -f "$entry" ] || continue
+    grep -qx enabled "$entry" 2>/dev/null && grep -q '^magic 7f454c46010101000000000000000000020003' "$entry" && return 0
+  done
+  [ -e $binfmt/qemu-i386 ] && echo -1 | $SUDO tee $binfmt/qemu-i386 >/dev/null   # a disabled leftover
+  printf ':qemu-i386:M::%s:%s:%s:F' "$I386_MAGIC" "$I386_MASK" "$I386_INTERPRETER" | $SUDO tee $binfmt/register >/dev/null ||
+    { echo "cannot register $I386_INTERPRETER for i386 programs in $binfmt" >&2; exit 1; }
+}
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+
+missing=()
+for p in "${want[@]}"; do installed "$p" || missing+=("$p"); done
+
+if [ "$mode" = test ]; then
+  mount_binfmt
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    need_update=1
+  fi
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  need_update=1
+fi
+[ -n "${need_update:-}" ] && apt_get update -qq
+# No recommends: the Wine packages would otherwise pull in fonts, GStreamer and a desktop's worth.
+[ ${#missing[@]} -gt 0 ] && apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+if [ "$mode" = test ]; then
+  [ -x $I386_INTERPRETER ] || { echo "$I386_INTERPRETER is missing after installing qemu-user-static" >&2; exit 1; }
+  register_i386
+fi
+exit 0

@@ -473,9 +473,11 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         else
             sent.timestamp.clear();
         send_line("Entry " + format_entry(sent));
-        if (!info.exists || e->is_removed())
+        // A file scheduled for removal that is there again goes with its text,
+        // as cvs sends it: the server then refuses to remove it.
+        if (!info.exists)
             return;
-        if (unchanged && !force && !e->is_added()) {
+        if (unchanged && !force && !e->is_added() && !e->is_removed()) {
             send_line("Unchanged " + name);
             sent_unchanged_.insert(path);
             return;
@@ -493,8 +495,10 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         std::string raw;
         if (sys::read_file(path, raw)) {
             std::string backup = ".#" + name + "." + e->version;
-            make_room_for_backup(dir, backup);
-            sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
+            if (!options_.no_change) {
+                make_room_for_backup(dir, backup);
+                sys::write_file_atomic(path_join(dir, backup), raw, true, info.executable, info.mtime);
+            }
             host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
             saved_aside_.insert(path);
             ++copies_set_aside_;
@@ -690,10 +694,9 @@ void Client::write_mt(const std::string& arg) {
     std::string tag = arg.substr(0, blank);
     std::string data = blank == std::string::npos ? std::string() : arg.substr(blank + 1);
     // With -n no file response follows an updated group: like cvs, its line goes
-    // out when the next tagged text comes.
-    if (!in_updated_)
-        flush_updated_line();
+    // out when the next group begins (or when the command ends).
     if (tag == "+updated") {
+        flush_updated_line();
         in_updated_ = true;
         updated_text_.clear();
         updated_fname_.clear();
@@ -719,7 +722,6 @@ void Client::apply(const Response& r) {
     const std::string& n = r.name;
     const char* line_end = r.continues ? "" : "\n";
     if (n == "M" || n == "LOGM") {
-        flush_updated_line();
         if (capture_output)
             captured += r.arg + line_end;
         else
@@ -745,9 +747,10 @@ void Client::apply(const Response& r) {
                 valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
-    } else if (leave_working_copy) {
+    } else if (leave_working_copy || options_.no_change) {
         // A listing from the root can carry folder responses about the root's
-        // folders; they describe the repository, not this working copy.
+        // folders; they describe the repository, not this working copy. With -n
+        // nothing local may change, whatever the server answers.
     } else if (n == "Updated" || n == "Created" || n == "Update-existing" || n == "Merged") {
         apply_file_update(r);
     } else if (n == "Checked-in" || n == "New-entry") {

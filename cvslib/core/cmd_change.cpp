@@ -44,6 +44,7 @@ int cmd_commit(Run& run, const Args& args) {
     }
     c->argument("--");
     c->trust_replacements = true;
+    c->report_unknown = true; // the server names them ("? name") as for update
     c->send_files(o.rest, !o.has('l'), SendMode::Contents, o.has('f'));
     bool ok = c->run("ci");
     c->close();
@@ -104,7 +105,7 @@ int cmd_add(Run& run, const Args& args) {
     for (const std::string& name : o.rest)
         c->argument(name);
     bool ok = c->run("add");
-    if (ok) {
+    if (ok && !run.global.no_change) {
         for (const std::string& name : new_dirs) {
             std::string parent = path_dir(name);
             std::string pd = parent.empty() ? "." : parent;
@@ -128,8 +129,11 @@ int cmd_add(Run& run, const Args& args) {
 
 int cmd_remove(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "flR", "remove");
-    if (o.has('f')) {
-        for (const std::string& name : o.rest) {
+    if (o.has('f') && !run.global.no_change) {
+        // Like cvs: the files named, and every file a named folder (or, with no
+        // names, this one) lists, recursively unless -l.
+        Client local(run.host, run.global, "remove", run.program);
+        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
             sys::FileInfo info = sys::stat(name);
             if (info.exists && !info.is_dir)
                 sys::remove_file(name);
@@ -166,6 +170,8 @@ int cmd_rename(Run& run, const Args& args) {
         throw CvsError("rename: `" + from + "' is not under version control");
     if (const Entry* n = e.find(path_name(to)); n && !n->is_removed())
         throw CvsError("rename: `" + to + "' is already under version control");
+    if (run.global.no_change)
+        return 0; // -n: the checks above are all there is to a trial run
     bool moved = false;
     if (sys::stat(from).exists) {
         if (sys::stat(to).exists)

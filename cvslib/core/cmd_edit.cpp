@@ -165,6 +165,10 @@ int cmd_edit(Run& run, const Args& args) {
                 throw CvsError(row[0] + " is being edited by " + row[1] + " (exclusive edit refused)");
         }
     }
+    // -n: as with cvs, an edit that changes nothing is no edit at all (no pristine
+    // copy, no notification).
+    if (run.global.no_change)
+        return 0;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
         std::string d = dir.empty() ? "." : dir;
@@ -201,6 +205,8 @@ int cmd_unedit(Run& run, const Args& args) {
     for (const std::string& f : files)
         if (!local.entries(path_dir(f)).find(path_name(f)))
             throw CvsError("no such file " + f + "; ignored");
+    if (run.global.no_change)
+        return 0; // -n: nothing reverted, nothing asked, nothing notified (as cvs)
     std::vector<std::string> done;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);

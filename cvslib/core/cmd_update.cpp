@@ -96,7 +96,7 @@ int cmd_update(Run& run, const Args& args) {
     c->argument("--");
     c->send_files(o.rest, !o.has('l'), SendMode::Contents);
     bool ok = c->run("update");
-    if (ok && o.has('P') && !o.has('p')) {
+    if (ok && o.has('P') && !o.has('p') && !run.global.no_change) {
         if (o.rest.empty())
             prune_dir(*c, ".");
         for (const std::string& name : o.rest)

@@ -2,6 +2,7 @@
 #include "api/ApiImpl.h"
 #include "api/OrvikApp.h"
 #include "engine/CVSContext.h"
+#include "engine/ContextHold.h"
 #include "workcopy/CVSEntries.h"
 
 #include <cstring>
@@ -35,7 +36,7 @@ SCCRTN Initialize(LPVOID* ppContext, HWND hWnd, LPSTR lpSccName, LPLONG lpSccCap
 SCCRTN Uninitialize(LPVOID pContext) {
     if (auto* context = static_cast<CCVSContext*>(pContext)) {
         GetApp().ForgetCommandOptions(&context->GetOptions());
-        delete context;
+        ReleaseContext(context); // at once, or when a request still running on it ends
     }
     ClearEntriesCache();
     return SCC_OK;

@@ -2,8 +2,13 @@
 // lines around the work: a title between two rules, INPUT lines, the work, OUTPUT
 // lines and the RESULT line. The texts, with their irregularities, are what trace
 // readers and tools match on; keep them byte for byte.
+//
+// Every export that works on a context holds it for the call (CContextHold): a host may let
+// the context go (SccUninitialize) inside the call's modal windows, and the call must finish
+// on a live context; the hold also keeps the IDE's window disabled behind those windows.
 #include "api/ApiImpl.h"
 #include "api/TraceLog.h"
+#include "engine/ContextHold.h"
 #include "ui/ModuleState.h"
 
 namespace {
@@ -74,6 +79,7 @@ LONG __cdecl SccGetVersion(void) {
 SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName,
                               LPCSTR lpLocalProjPath, LPSTR lpAuxProjPath, LPCSTR lpComment,
                               LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccOpenProject\n");
     WriteTrace("INPUT: \n");
@@ -95,12 +101,14 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 }
 
 SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccCloseProject\n");
     return TraceResult(impl::CloseProject(pContext));
 }
 
 SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
                               LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL pbNew) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGetProjPath\n");
     auto traceValues = [&] {
@@ -148,6 +156,7 @@ SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser,
 
 SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                       LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGet\n");
     WriteTrace("INPUT:\n");
@@ -166,6 +175,7 @@ SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                            LONG fOptions, LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckout\n");
     WriteTrace("INPUT:");
@@ -182,6 +192,7 @@ SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFi
 
 SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                              LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccUnCheckout\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files        %li\n", static_cast<long>(nFiles));
@@ -196,6 +207,7 @@ SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lp
 
 SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                           LONG fOptions, LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckin\n");
     WriteTrace("INPUT\n");
@@ -213,6 +225,7 @@ SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 
 SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                       LONG* pfOptions, LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAdd\n");
     WriteTrace("INPUT:\n");
@@ -230,6 +243,7 @@ SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                          LONG fOptions, LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRemove\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -244,12 +258,14 @@ SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccRename\n");
     return TraceResult(impl::Rename(pContext, hWnd, lpFileName, lpNewName));
 }
 
 SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lpStatus) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccQueryInfo\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -271,6 +287,7 @@ SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, L
 
 SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCSTR* lpFileNames,
                                POPLISTFUNC pfnPopulate, LPVOID pvCallerData, LPLONG lpStatus, LONG fOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccPopulateList\n");
     auto traceFiles = [&] {
         for (LONG i = 0; lpFileNames && i < nFiles; ++i)
@@ -293,6 +310,7 @@ SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCS
 }
 
 SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, LPLONG lpStatus) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccDirQueryInfo\n");
     auto traceDirs = [&] {
@@ -320,6 +338,7 @@ SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, 
 }
 
 SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccDiff\n");
     WriteTrace("INPUT:");
@@ -347,6 +366,7 @@ SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwF
 
 SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                           LPVOID pvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccHistory\n");
     WriteTrace("INPUT: \n");
@@ -361,6 +381,7 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 }
 
 SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccProperties\n");
     WriteTrace("INPUT:\n");
@@ -369,6 +390,7 @@ SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 }
 
 SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRunScc\n");
     WriteTrace("files        %li\n", static_cast<long>(nFiles));
     TraceFileList("file_names      '%s'\n", nFiles, lpFileNames);
@@ -376,6 +398,7 @@ SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGetCommandOptions\n");
     WriteTrace("INPUT:\n");
@@ -385,6 +408,7 @@ SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, L
 }
 
 SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR** lplpFileNames) {
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAddFromScc\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);

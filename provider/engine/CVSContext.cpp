@@ -25,8 +25,12 @@ CCVSContext::~CCVSContext() {
     ShowStatus(false);
     m_glue->SetCallBack(nullptr);
     m_ownerWindow = nullptr;
-    delete m_status;
-    delete m_msgWnd;
+    // The last request may end, and destroy the context, on a thread other than the one that
+    // made these windows: only their own thread may destroy them.
+    if (m_status)
+        m_status->Dispose();
+    if (m_msgWnd)
+        m_msgWnd->Dispose();
     m_status = nullptr;
     m_msgWnd = nullptr;
     m_textOut = nullptr;
@@ -148,8 +152,15 @@ void CCVSContext::AddGlobalOptions(CCVSArgs& args) {
 }
 
 bool CCVSContext::Execute(CCVSArgs& args) {
+    // The host has let the context go inside a request (a modal loop of it): whatever that
+    // request still wants to run is no longer the host's wish.
+    if (m_released) {
+        m_errors = "The project was closed; the command did not run.\n";
+        return false;
+    }
     // While the library waits for a silent server, a click on Cancel must still abort it.
-    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
+    bool ok =
+        m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
     EndRunTexts();
     return ok;
 }

@@ -8,10 +8,12 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSCallBacks.h"
 #include "engine/CVSStringMap.h"
+#include "ui/ModalHost.h"
 #include "ui/WindowOwners.h"
 
 #include <windows.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,7 +23,10 @@ class CCVSGlue;
 class CDlgStatus;
 class CMsgWnd;
 
-class CCVSContext final : public CCVSConnectCallBack, public IStatusOwner, public ITextSink {
+class CCVSContext final : public CCVSConnectCallBack,
+                          public IStatusOwner,
+                          public ITextSink,
+                          public IModalHost {
 public:
     explicit CCVSContext(HWND ideWindow);
     ~CCVSContext();
@@ -87,7 +92,14 @@ public:
     void OnPasswordRequest() override;
     void OnYesNoRequest() override;
 
+    // IModalHost: the IDE window that the provider's modal windows keep disabled.
+    HWND GetModalHostWindow() const override { return m_parentWindow; }
+    // True once the host has let the context go (ReleaseContext) while a request held it.
+    bool IsReleased() const { return m_released; }
+
 private:
+    friend class CContextHold;
+    friend void ReleaseContext(CCVSContext* context);
     void InitEnvironment();
     void AddGlobalOptions(CCVSArgs& args);
     bool Execute(CCVSArgs& args);
@@ -116,6 +128,11 @@ private:
     CDlgStatus* m_status = nullptr;
     CMsgWnd* m_msgWnd = nullptr;
     bool m_loggingIn = false;
+
+    // Requests holding the context (CContextHold), and whether the host has let it go.
+    std::mutex m_holdLock;
+    int m_holds = 0;
+    std::atomic<bool> m_released{false};
 
     mutable std::mutex m_controllerLock;
     std::map<DWORD, CCVSContextCallBack*> m_controllers; // by thread

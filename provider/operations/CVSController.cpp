@@ -4,12 +4,14 @@
 #include "engine/CVSContext.h"
 #include "engine/RunText.h"
 #include "ui/DlgPassword.h"
+#include "ui/ModalHost.h"
 
 #include <windows.h>
 
 #include <cstring>
 
-CCVSController::CCVSController(CCVSContext* context) : m_context(context), m_previous(nullptr) {
+CCVSController::CCVSController(CCVSContext* context)
+    : m_context(context), m_previous(nullptr), m_hold(context) {
     m_lastError[0] = '\0';
     if (m_context) {
         m_previous = m_context->GetController();
@@ -103,8 +105,8 @@ std::string CCVSController::QuestionFromOutput(const std::string& output) {
 void CCVSController::AskYesNo() {
     std::string question = QuestionFromOutput(m_context->GetOutput());
     m_context->ClearOutput();
-    int answer =
-        MessageBoxA(m_context->GetParentWindow(), question.c_str(), "CVS Alert", MB_ICONQUESTION | MB_YESNO);
+    int answer = ProviderMessageBox(m_context->GetParentWindow(), question.c_str(), "CVS Alert",
+                                    MB_ICONQUESTION | MB_YESNO);
     m_context->GetEnvironment().Set("CVSLIB_YESNO", answer == IDYES ? "yes" : "no");
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "engine/CVSCallBacks.h"
+#include "engine/ContextHold.h"
 #include "operations/QueryRecords.h"
-
 #include "operations/ModuleListing.h"
 
 #include <string>
@@ -101,4 +101,7 @@ private:
     static const size_t kLastErrorSize = 1024;
     char m_lastError[kLastErrorSize];
     CCVSContextCallBack* m_previous; // the controller this one stands in for on its thread
+    // The context outlives the request even when the host lets it go meanwhile; the last
+    // member, so it goes after everything else of the controller.
+    CContextHold m_hold;
 };

@@ -1,5 +1,6 @@
 #include "ui/Dialog.h"
 
+#include "ui/ModalHost.h"
 #include "ui/ModuleState.h"
 
 #include <commctrl.h>
@@ -14,6 +15,7 @@ INT_PTR CDialog::DoModal(HWND parent) {
         m_parent = parent;
     InitCommonControlClasses();
     m_modal = true;
+    CHostDisabledDuringModal hostDisabled(m_parent);
     INT_PTR result = ::DialogBoxParamA(GetResourceModule(), MAKEINTRESOURCEA(m_templateId), m_parent,
                                        &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
     m_modal = false;

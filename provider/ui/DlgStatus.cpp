@@ -38,6 +38,25 @@ BOOL CDlgStatus::OnInitDialog() {
     return TRUE;
 }
 
+void CDlgStatus::Dispose() {
+    HWND hWnd = m_hWnd;
+    if (!hWnd || !::IsWindow(hWnd)) {
+        delete this;
+        return;
+    }
+    if (::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId()) {
+        ::DestroyWindow(hWnd); // the window deletes its object
+        return;
+    }
+    m_owner = nullptr;
+    ::PostMessageA(hWnd, WM_STATUS_DISPOSE, 0, 0);
+}
+
+LRESULT CDlgStatus::OnDispose(WPARAM, LPARAM, bool&) {
+    ::DestroyWindow(m_hWnd); // on the window's own thread; the window deletes its object
+    return 0;
+}
+
 void CDlgStatus::SetActivity(const std::string& text) {
     m_activity = text;
     Repaint();
@@ -77,8 +96,8 @@ void CDlgStatus::OnCancelClicked() {
         return;
     m_aborting = true;
     SetActivity("Aborting Operation ...");
-    if (m_owner)
-        m_owner->Abort();
+    if (IStatusOwner* owner = m_owner)
+        owner->Abort();
     m_activity = "Working ...";
     EnableDlgItem(IDC_STATUS_CANCEL, false);
 }

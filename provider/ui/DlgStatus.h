@@ -7,6 +7,7 @@
 #include "ui/WindowOwners.h"
 #include "ui/resource.h"
 
+#include <atomic>
 #include <string>
 
 // At most one status window exists in the process: the constructor clears the process-wide
@@ -26,6 +27,12 @@ public:
 
     // Creates the window modeless; it shows itself, centred on the desktop.
     bool Create() { return CDialog::Create(m_parent); }
+
+    // Ends the window and the object from any thread. Only the thread that owns a window can
+    // destroy it: there it happens at once; from another thread the owner is forgotten first
+    // (a late Cancel calls no one) and the window is asked to destroy itself on its thread.
+    // Without a window the object is deleted here. The caller must not use the object after.
+    void Dispose();
 
     // Store the text and, when the window is a visible window, show it at once.
     void SetActivity(const std::string& text);
@@ -51,6 +58,7 @@ public:
         COMMAND_ID_HANDLER(IDC_STATUS_CANCEL, OnCancelClicked)
         MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMouseActivate)
         MESSAGE_HANDLER(WM_ACTIVATE, OnActivate)
+        MESSAGE_HANDLER(WM_STATUS_DISPOSE, OnDispose)
     END_MSG_MAP()
     // clang-format on
 
@@ -66,10 +74,12 @@ private:
     void OnCancelClicked();
     LRESULT OnMouseActivate(WPARAM wParam, LPARAM lParam, bool& handled);
     LRESULT OnActivate(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnDispose(WPARAM wParam, LPARAM lParam, bool& handled);
+    static const UINT WM_STATUS_DISPOSE = WM_USER + 108;
     // Shows the member texts now, even while the calling thread stays busy running cvs.
     void Repaint();
 
-    IStatusOwner* m_owner;
+    std::atomic<IStatusOwner*> m_owner;
     std::string m_activity;
     std::string m_details;
     CAnimateCtrl m_animation;

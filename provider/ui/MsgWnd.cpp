@@ -41,6 +41,23 @@ void CMsgWnd::SendText(const char* text, int kind) {
         m_pending.erase(sent);
 }
 
+void CMsgWnd::Dispose() {
+    HWND hWnd = m_hWnd;
+    if (!hWnd || !::IsWindow(hWnd) || ::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId()) {
+        delete this;
+        return;
+    }
+    m_owner = nullptr;
+    if (!::PostMessageA(hWnd, WM_MSGWND_DISPOSE, 0, 0))
+        delete this; // the window's thread is gone, and the window with it
+}
+
+LRESULT CMsgWnd::OnDispose(WPARAM, LPARAM, bool&) {
+    m_disposing = true;
+    ::DestroyWindow(m_hWnd);
+    return 0;
+}
+
 bool CMsgWnd::IsPending(const char* text) {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     return std::find(m_pending.begin(), m_pending.end(), text) != m_pending.end();
@@ -49,8 +66,9 @@ bool CMsgWnd::IsPending(const char* text) {
 LRESULT CMsgWnd::OnSccTextOut(WPARAM wParam, LPARAM lParam, bool&) {
     const char* text = reinterpret_cast<const char*>(wParam);
     // Anything else is a stranger's message; its pointer means nothing in this process.
-    if (m_owner && IsPending(text))
-        m_owner->OnTextOut(text, static_cast<int>(lParam));
+    ITextSink* owner = m_owner;
+    if (owner && IsPending(text))
+        owner->OnTextOut(text, static_cast<int>(lParam));
     return 0;
 }
 

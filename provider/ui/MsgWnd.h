@@ -8,6 +8,7 @@
 #include "ui/Wnd.h"
 #include "ui/resource.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -32,17 +33,30 @@ public:
     // returned. Does nothing while the window does not exist.
     void SendText(const char* text, int kind);
 
+    // Ends the window and the object from any thread: at once on the window's own thread (or
+    // when there is no window); from another thread the owner is forgotten first and the
+    // window destroys itself, and its object, on its own thread. Do not use the object after.
+    void Dispose();
+
     // clang-format off
     BEGIN_MSG_MAP(CMsgWnd)
         MESSAGE_HANDLER(WM_SCCTEXTOUT, OnSccTextOut)
+        MESSAGE_HANDLER(WM_MSGWND_DISPOSE, OnDispose)
     END_MSG_MAP()
     // clang-format on
 
 private:
     LRESULT OnSccTextOut(WPARAM wParam, LPARAM lParam, bool& handled);
+    LRESULT OnDispose(WPARAM wParam, LPARAM lParam, bool& handled);
+    void PostNcDestroy() override {
+        if (m_disposing)
+            delete this;
+    }
+    static const UINT WM_MSGWND_DISPOSE = WM_USER + 108;
     bool IsPending(const char* text);
 
-    ITextSink* m_owner;
+    std::atomic<ITextSink*> m_owner;
+    bool m_disposing = false; // the window's end takes the object with it
     std::mutex m_pendingLock;
     std::vector<const char*> m_pending; // texts being sent right now, by any thread
 };

@@ -1,5 +1,6 @@
 #include "ui/PropertySheet.h"
 
+#include "ui/ModalHost.h"
 #include "ui/ModuleState.h"
 
 void CPropertyPage::SetModified(bool changed) {
@@ -121,7 +122,11 @@ INT_PTR CPropertySheet::DoModal() {
 
     CPropertySheet* outer = t_creatingSheet;
     t_creatingSheet = this;
-    INT_PTR result = ::PropertySheetA(&header);
+    INT_PTR result = 0;
+    {
+        CHostDisabledDuringModal hostDisabled(m_parent);
+        result = ::PropertySheetA(&header);
+    }
     t_creatingSheet = outer;
     m_hWnd = nullptr;
     for (CPropertyPage* page : m_pages)

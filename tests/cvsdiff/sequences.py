@@ -89,6 +89,36 @@ def exists(rel, present=True, text=None, lib_only=False):
     return step
 
 
+def import_with_links():
+    """Imports a folder holding links to a private file outside it and to itself."""
+    def step(s, h):
+        src = s.path("tree")
+        os.makedirs(os.path.join(src, "inner"))
+        with open(os.path.join(src, "plain.txt"), "w") as f:
+            f.write("plain\n")
+        with open(os.path.join(src, "inner", "i.txt"), "w") as f:
+            f.write("inner\n")
+        os.makedirs(s.path("private"))
+        with open(s.path("private/id.key"), "w") as f:
+            f.write("SECRET KEY\n")
+        # (a folder link: Wine shows links to folders as reparse points, as
+        # Windows shows every link, but not links to files; the native tests of
+        # the core cover those)
+        os.symlink(s.path("private"), os.path.join(src, "keys"))
+        os.symlink(".", os.path.join(src, "self"))
+        os.symlink(os.path.join(src, "inner"), os.path.join(src, "inner", "again"))
+        # Which link is named first follows the folder's listing: the lines are
+        # compared as a set.
+        r = s.cvs("-d", s.root, "import", "-m", "with links", s.module + "/imp", "vendor", "start",
+                  cwd="tree", compare_out=False)
+        links = sorted(l.replace(s.module, "MODULE") for l in r.out.replace("\r", "").splitlines()
+                       if l.startswith("L "))
+        s.check(links == ["L MODULE/imp/inner/again", "L MODULE/imp/keys", "L MODULE/imp/self"],
+                "links named: %r" % links)
+        s.check(r.rc != 0, "an import that skipped links succeeded (cvs fails it): %r" % r)
+    return step
+
+
 SEQUENCES = [
     # -- edit, update, unedit ------------------------------------------------
     # unedit after an update must go back to the revision of CVS/Baserev, so the
@@ -154,7 +184,69 @@ SEQUENCES = [
         co(), mkdir("fresh"), write("fresh/f.txt", "mine\n"), write("sub/g.txt", "mine too\n"),
         other_new("fresh/f.txt", "theirs\n"), other_new("sub/g.txt", "theirs too\n"),
         cvs("update", "-d", fails=True), cvs("update", "-d", "sub", fails=True)]),
+
+    # -- import never follows a link ------------------------------------------------
+    ("import-skips-links", [import_with_links(), co(), cvs("update", "-d")]),
+
+    # -- "do not change anything" -------------------------------------------------
+    ("trial-runs-change-nothing", [
+        co(), cvs("-n", "remove", "-f", "a.txt"), cvs("-n", "remove", "-f"), cvs("-n", "remove", "-f", "sub"),
+        cvs("-n", "edit", "b.txt"), mkdir("newdir"), cvs("-n", "add", "newdir"),
+        write("n.txt", "new\n"), cvs("-n", "add", "n.txt"), write("b.txt", "b1\nb2 changed\n"),
+        cvs("-n", "update", "-C", "b.txt"), delete("n.txt"),
+        # (with unknown files, the reference client's commit names them in the
+        # order of the folder's listing, which differs from run to run)
+        cvs("-n", "commit", "-m", "trial"), write("n.txt", "new\n"),
+        other_new("fresh/f.txt", "fresh\n"), other("a.txt", A + "line4 by bob\n"),
+        cvs("-n", "update", "-d"), cvs("-n", "update", "-d", "-P"), co("-n"),
+        cvs("-n", "checkout", "-d", "elsewhere", "@M", cwd=".", fails=True)]),
+    ("trial-unedit-after-edit", [
+        co(), cvs("edit", "a.txt"), write("a.txt", "line1 edited\nline2 on trunk\nline3\n"),
+        cvs("-n", "unedit", "a.txt", yesno="yes", out=False), cvs("-n", "edit", "b.txt"),
+        cvs("editors"), cvs("commit", "-m", "edited")]),
+
+    # -- removed, then there again ---------------------------------------------------
+    ("removed-then-recreated", [
+        co(), delete("a.txt"), cvs("remove", "a.txt"), write("a.txt", "new text\n"),
+        cvs("commit", "-m", "must not go in", err="should be removed and is still there", fails=True),
+        cvs("commit", "-m", "must not go in", "a.txt", fails=True),
+        cvs("update"), cvs("update", "a.txt"), cvs("status", "a.txt"),
+        cvs("add", "a.txt"), cvs("commit", "-m", "after add"), cvs("update")]),
+    ("removed-with-force-then-recreated", [
+        co(), cvs("remove", "-f", "b.txt", "sub/c.txt"), write("b.txt", "b back\n"),
+        write("sub/c.txt", "c back\n"), cvs("commit", "-m", "nothing", fails=True),
+        cvs("remove", "b.txt"), delete("b.txt"), cvs("commit", "-m", "b removed")]),
+    ("added-then-removed-then-recreated", [
+        co(), write("n.txt", "new\n"), cvs("add", "n.txt"), delete("n.txt"), cvs("remove", "n.txt"),
+        write("n.txt", "again\n"), cvs("add", "n.txt"), cvs("commit", "-m", "n")]),
+
+    # -- remove -f of a folder or of everything --------------------------------------
+    ("remove-force-folder-and-everything", [
+        co(), cvs("remove", "-f", "sub/deep"), cvs("remove", "-f", "-l", "sub"),
+        cvs("commit", "-m", "deep and sub gone"), cvs("remove", "-f"), cvs("commit", "-m", "all gone"),
+        cvs("update", "-P")]),
+    ("remove-force-in-subfolder", [
+        co(), cvs("remove", "-f", cwd="@M/sub"), cvs("commit", "-m", "sub gone", cwd="@M/sub"),
+        cvs("update")]),
 ]
+
+
+def lib_trial_runs(s, h):
+    """The library's own commands under -n change nothing either."""
+    h.checkout(s)
+    before = sorted(os.listdir(s.wc))
+    r = s.cvs("-n", "rename", "a.txt", "z.txt")
+    s.check(r.ok and sorted(os.listdir(s.wc)) == before and "/a.txt/" in s.read("CVS/Entries") and
+            "z.txt" not in s.read("CVS/Entries"), "-n rename changed the working copy: %r" % r)
+    imp = s.path("imp")
+    os.makedirs(imp)
+    with open(os.path.join(imp, "i.txt"), "w") as f:
+        f.write("i\n")
+    r = s.cvs("-d", s.root, "-n", "import", "-C", "-m", "trial", s.module + "/imp", "vendor", "rel", cwd="imp")
+    # (this server cannot lock a module that does not exist yet under -n, so the
+    # trial import fails there, as it does for the reference client)
+    s.check(os.listdir(imp) == ["i.txt"], "-n import -C changed the folder: %r %r" % (r, os.listdir(imp)))
+    s.check(not os.path.exists(os.path.join(s.fixture.repo, s.module, "imp")), "-n import stored files")
 
 
 def register(scenario, helpers):
@@ -165,3 +257,7 @@ def register(scenario, helpers):
                 step(s, helpers)
         run.__name__ = "seq_" + name.replace("-", "_")
         scenario()(run)
+
+    def seq_lib_trial_runs(s):
+        lib_trial_runs(s, helpers)
+    scenario(kind="lib")(seq_lib_trial_runs)

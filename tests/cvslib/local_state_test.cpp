@@ -10,6 +10,10 @@
 #include "test_support.h"
 #include "timefmt.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 using namespace cvstest;
 
 namespace {
@@ -81,7 +85,7 @@ TEST(Update, ANewFileFromTheServerLeavesTheUsersFileOfThatName) {
         EXPECT_NE(name.substr(0, 2), ".#") << name;
 }
 
-TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextText) {
+TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextGroupOrTheEnd) {
     // With -n the server names the files it would update and sends none of them.
     ScratchDir dir;
     make_working_copy({"a.txt"});
@@ -91,7 +95,7 @@ TEST(Update, AnUpdatedLineWithoutAFileGoesOutAtTheNextText) {
                     "MT text M \nMT fname b.txt\nMT newline\n"
                     "MT +updated\nMT text U \nMT fname c.txt\nMT newline\nMT -updated\nok\n"};
     ASSERT_EQ(run(host, {"-n", "update"}), 0) << host.err_text;
-    EXPECT_EQ(host.out_text, "U a.txt\nM b.txt\nU c.txt\n");
+    EXPECT_EQ(host.out_text, "M b.txt\nU a.txt\nU c.txt\n"); // the order cvs prints
 }
 
 TEST(Checkout, AWorkingCopyThereAlreadyIsDescribedAsUpdateDescribesIt) {
@@ -126,5 +130,28 @@ TEST(Backup, AnEarlierCopyMovesOnInsteadOfBeingOverwritten) {
     EXPECT_EQ(read_text(".#a.txt.1.1-1"), "older copy\n");
     EXPECT_EQ(read_text(".#a.txt.1.1-2"), "first copy\n");
 }
+
+#ifndef _WIN32
+// (Wine shows no link to a file as a link, so this runs natively only; the
+// differential tests import links to folders through the Windows build.)
+TEST(Import, NamesLinksAndNeverFollowsThem) {
+    ScratchDir dir;
+    write_text("outside/id.key", "SECRET KEY\n");
+    write_text("tree/plain.txt", "plain\n");
+    ASSERT_EQ(symlink((dir.path() + "/outside/id.key").c_str(), "tree/key.txt"), 0);
+    ASSERT_EQ(symlink(".", "tree/self"), 0);
+    ASSERT_EQ(symlink("/nowhere/at/all", "tree/dangling"), 0);
+    ASSERT_EQ(chdir_into("tree"), 0);
+    TestHost host;
+    host.scripts = {server_greeting() + "M N mod/plain.txt\nok\n"};
+    EXPECT_EQ(run(host, {"-d", kRoot, "import", "-m", "m", "mod", "v", "r"}), 1);
+    EXPECT_EQ(host.sent.find("SECRET"), std::string::npos);
+    EXPECT_EQ(host.sent.find("key.txt"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("self"), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("Modified plain.txt\n"), std::string::npos) << host.sent;
+    for (const char* line : {"L mod/key.txt\n", "L mod/self\n", "L mod/dangling\n", "N mod/plain.txt\n"})
+        EXPECT_NE(host.out_text.find(line), std::string::npos) << line << host.out_text;
+}
+#endif
 
 } // namespace

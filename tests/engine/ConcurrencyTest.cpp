@@ -13,8 +13,7 @@ class ConcurrencyTest : public EngineTest {
 protected:
     // Waits until `done` holds or about ten seconds have passed, answering the messages other
     // threads send to this thread's windows meanwhile (their text for the IDE), as an IDE does.
-    template <typename Condition>
-    static bool WaitFor(Condition done) {
+    template <typename Condition> static bool WaitFor(Condition done) {
         for (int i = 0; i < 1000 && !done(); ++i) {
             MSG msg;
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -104,7 +103,8 @@ TEST_F(ConcurrencyTest, TheLibrarysTextAndQuestionsReachTheContextOnItsOwnThread
         callbackThreads.push_back(GetCurrentThreadId());
         return 0;
     });
-    other->GetEnvironment().Set("FAKECVS_unedit", "out:a.txt has been modified; revert changes? |yesno|out:done\n");
+    other->GetEnvironment().Set("FAKECVS_unedit",
+                                "out:a.txt has been modified; revert changes? |yesno|out:done\n");
     DialogWatcher question("CVS Alert", [](HWND box) { PressButton(box, IDYES); });
     CCVSController controller(other.get());
     CCVSArgs args;
@@ -115,6 +115,28 @@ TEST_F(ConcurrencyTest, TheLibrarysTextAndQuestionsReachTheContextOnItsOwnThread
     ASSERT_FALSE(callbackThreads.empty());
     for (DWORD thread : callbackThreads)
         EXPECT_EQ(ideThread, thread);
+}
+
+TEST_F(ConcurrencyTest, AContextsStatusWindowIsDestroyedByTheThreadThatOwnsIt) {
+    auto other = std::make_unique<CCVSContext>(nullptr);
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] { // a thread that runs a request of the context, and its messages
+        other->ShowStatus(true);
+        window = other->GetStatusWindow() ? other->GetStatusWindow()->m_hWnd : nullptr;
+        while (!stop) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            Sleep(10);
+        }
+    });
+    EXPECT_TRUE(WaitFor([&] { return window != nullptr; }));
+    other.reset(); // the context goes on this thread, which cannot destroy that window itself
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(window); })) << "the status window outlived its context";
+    EXPECT_TRUE(CDlgStatus::NoStatusWindow());
+    stop = true;
+    owner.join();
 }
 
 } // namespace

@@ -24,15 +24,16 @@ inline std::string TextOfWindow(HWND window) {
     return text;
 }
 
+// Enumeration callbacks are named functions: a lambda cannot carry the 32-bit build's
+// stdcall convention (CALLBACK).
+inline BOOL CALLBACK CollectChildText(HWND child, LPARAM data) {
+    reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOfWindow(child));
+    return TRUE;
+}
+
 inline std::vector<std::string> WindowTexts(HWND window) {
     std::vector<std::string> texts;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<std::string>*>(data)->push_back(TextOfWindow(child));
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&texts));
+    EnumChildWindows(window, &CollectChildText, reinterpret_cast<LPARAM>(&texts));
     return texts;
 }
 
@@ -53,23 +54,25 @@ inline std::string CaptionOf(HWND window) {
 }
 
 // Finds the visible top-level windows of this process whose caption is `caption`.
+struct OwnWindowSearch {
+    std::string caption;
+    std::vector<HWND> found;
+};
+
+inline BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<OwnWindowSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window)) {
+        if (s->caption == CaptionOf(window))
+            s->found.push_back(window);
+    }
+    return TRUE;
+}
+
 inline std::vector<HWND> FindOwnWindows(const std::string& caption) {
-    struct Search {
-        std::string caption;
-        std::vector<HWND> found;
-    } search{caption, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            if (pid == GetCurrentProcessId() && IsWindowVisible(window)) {
-                if (s->caption == CaptionOf(window))
-                    s->found.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnWindowSearch search{caption, {}};
+    EnumWindows(&CollectOwnWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

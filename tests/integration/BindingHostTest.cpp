@@ -280,6 +280,7 @@ TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
         dialog.m_cvsRoot = root;
         dialog.m_suggestedModule = "suggested";
         HWND focus = nullptr;
+        std::string moduleShown;
         std::vector<bool> enabled;
         DialogWatcher watcher(kConnectCaption, [&](HWND window) {
             GUITHREADINFO info = {sizeof(info)};
@@ -288,12 +289,18 @@ TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
             for (int id : {IDC_CONNECT_WORKDIR, IDC_CONNECT_BROWSE_FOLDER, IDC_CONNECT_CVSROOT, IDC_CONNECT_VERIFY,
                            IDC_CONNECT_MODULE, IDC_CONNECT_BROWSE_MODULES, IDOK, IDCANCEL, IDHELP})
                 enabled.push_back(IsWindowEnabled(GetDlgItem(window, id)) != FALSE);
-            Sleep(200);
+            moduleShown = TextOfWindow(GetDlgItem(window, IDC_CONNECT_MODULE));
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Sleep(300);
             SaveWindowPng(window, "binding-connect-dialog");
+            // No help file beside this program: Help does nothing, the dialog stays usable.
+            PressButton(window, IDHELP);
+            Sleep(300);
             PressButton(window, IDCANCEL);
         });
         EXPECT_EQ(IDCANCEL, dialog.DoModal());
         EXPECT_EQ((std::vector<bool>{false, false, false, false, true, true, true, true, true}), enabled);
+        EXPECT_EQ("suggested", moduleShown); // no module given: the suggested one is shown
         ASSERT_NE(nullptr, focus);
         EXPECT_TRUE(focus == GetDlgItem(GetParent(focus), IDC_CONNECT_MODULE) ||
                     GetParent(focus) == GetDlgItem(GetParent(GetParent(focus)), IDC_CONNECT_MODULE))
@@ -390,7 +397,9 @@ TEST_F(BindingHostTest, TheModuleBrowserListsTheRepositoryOneLevelAtATime) {
             SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(smallmod));
             smallmodExpandedAgain = next(smallmod, TVGN_CHILD) ? 1 : 0;
         }
-        Sleep(200);
+        SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(top));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Sleep(300);
         SaveWindowPng(window, "binding-module-browser");
         PressButton(window, IDOK);
     });

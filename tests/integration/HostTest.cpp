@@ -114,6 +114,37 @@ int CountFiles(const std::string& folder) {
     return count;
 }
 
+// Runs a shell command line with the Linux tools (Wine starts a Unix program itself) and
+// waits for it: its output goes to <SERVER_DIR>/<name>.out, its exit status to <name>.status.
+// Returns the output, or sets `status` to -1 when it never finished.
+std::string RunOnLinux(const std::string& name, const std::string& command, int& status) {
+    const std::string base = std::string(SERVER_DIR) + "/" + name;
+    DeleteFileA(WinPath(base + ".out").c_str());
+    DeleteFileA(WinPath(base + ".status").c_str());
+    std::string line = "/bin/sh -c \"(" + command + ") >" + base + ".out 2>&1; echo $? >" + base + ".tmp; mv " +
+                       base + ".tmp " + base + ".status\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    status = -1;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return "cannot start /bin/sh: error " + std::to_string(GetLastError());
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    // A Unix child gives Wine no handle to wait on: its status file appears when it is done.
+    std::string text;
+    for (int i = 0; i < 1200 && !ReadFileText(WinPath(base + ".status"), text); ++i)
+        Sleep(100);
+    if (text.empty())
+        return "no status from: " + command;
+    status = std::atoi(text.c_str());
+    std::string output;
+    ReadFileText(WinPath(base + ".out"), output);
+    return output;
+}
+
 // Every file named `name` in `folder` and below.
 void FindFilesNamed(const std::string& folder, const std::string& name, std::vector<std::string>& found) {
     WIN32_FIND_DATAA entry;
@@ -458,6 +489,48 @@ TEST_F(HostTest, CancelDuringALongCheckoutAbortsIt) {
     ASSERT_NE(nullptr, status);
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(status, IDC_STATUS_CANCEL)));
     SaveWindowPng(status, "integration-status-window-aborting");
+}
+
+// The IDE's whole path once: a context, a login through the dialog, a checkout, a commit,
+// and Debian's cvs, reading the server, sees the committed text and message.
+TEST_F(HostTest, ALoginCheckoutAndCommitThatTheReferenceClientSees) {
+    auto context = NewContext();
+    CCVSController controller(context.get());
+    DialogWatcher watcher(kLoginCaption, [&](HWND dialog) {
+        SendMessageA(GetDlgItem(dialog, IDC_PASSWORD_PASSWORD), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(password.c_str()));
+        PressButton(dialog, IDOK);
+    });
+    ASSERT_TRUE(Run(*context, work.Path(), {"checkout", "smallmod"})) << context->GetErrorText();
+    EXPECT_EQ(1, watcher.Seen());
+
+    const std::string line = "committed by " + std::to_string(GetCurrentProcessId()) + " from the IDE";
+    const std::string file = work.Path() + "\\smallmod\\b.txt";
+    std::string before;
+    ASSERT_TRUE(ReadFileText(file, before));
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << line << "\r\n";
+    }
+    ASSERT_TRUE(Run(*context, work.Path() + "\\smallmod", {"commit", "-m", "from the IDE host", "b.txt"}))
+        << context->GetErrorText();
+    EXPECT_EQ(1, watcher.Seen()) << "the password stays with the context";
+
+    // The reference client through the same server (the password in the root, as cvs allows).
+    std::string referenceRoot = root;
+    referenceRoot.insert(root.find('@'), ":" + password);
+    int status = 0;
+    std::string text = RunOnLinux("reference-cat", "cvs -f -Q -d " + referenceRoot + " co -p smallmod/b.txt", status);
+    ASSERT_EQ(0, status) << text;
+    std::string expected = before;
+    for (size_t at; (at = expected.find("\r\n")) != std::string::npos;)
+        expected.erase(at, 1);
+    EXPECT_EQ(expected + line + "\n", text);
+    std::string log =
+        RunOnLinux("reference-log", "cvs -f -Q -d " + referenceRoot + " rlog -N smallmod/b.txt", status);
+    ASSERT_EQ(0, status) << log;
+    EXPECT_NE(std::string::npos, log.find("from the IDE host")) << log;
+    EXPECT_NE(std::string::npos, log.find("author: alice;")) << log;
 }
 
 } // namespace

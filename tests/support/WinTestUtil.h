@@ -2,6 +2,7 @@
 //   WinPath        a build-time (Unix) path as Wine sees it (Z: drive, backslashes)
 //   ReadFileText   a whole file, or empty
 //   DeleteRegTree  removes HKCU\<subkey> and everything below
+//   TestModule     the module holding the test code (the program, or its DLL in the x86 lane)
 #pragma once
 
 #include <windows.h>
@@ -35,3 +36,14 @@ inline bool ReadFileText(const std::string& path, std::string& text) {
 inline void DeleteRegTree(HKEY root, const char* subkey) { RegDeleteTreeA(root, subkey); }
 
 inline bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The test program's own module: in the x86 lane the program is a DLL loaded by the lane's
+// runner, so the process's module (GetModuleHandle(nullptr)) holds neither its code nor its
+// resources.
+inline HMODULE TestModule() {
+    static const char anchor = 0;
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, &anchor,
+                       &module);
+    return module;
+}

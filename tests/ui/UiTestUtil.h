@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/ModuleState.h"
+#include "WinTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -55,7 +56,7 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The templates are linked into this program, as they are into orvik.dll.
-        SetResourceModule(GetModuleHandleA(nullptr));
+        SetResourceModule(TestModule());
         m_guard = std::make_unique<CModuleStateGuard>();
     }
     void TearDown() override {

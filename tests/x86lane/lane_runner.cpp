@@ -1,0 +1,76 @@
+// The x86 lane's one process. Under Wine's 32-bit loader every process start costs about a
+// minute of emulation, so the test programs that prove the 32-bit build are built as DLLs
+// and run here one after another:
+//   x86lane --member <name> <dll> <gtest filter> [--member ...]
+// Each member keeps its own GoogleTest instance (its own cases, fixtures and flags); the
+// exit status is non-zero when any member fails or cannot be loaded.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Member {
+    std::string name;
+    std::string dll;
+    std::string filter;
+};
+
+using LaneRun = int (*)(int, char**);
+
+bool ParseMembers(int argc, char** argv, std::vector<Member>& members) {
+    for (int i = 1; i < argc; i += 4) {
+        if (std::strcmp(argv[i], "--member") != 0 || i + 3 >= argc)
+            return false;
+        members.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+    }
+    return !members.empty();
+}
+
+// A member's cases in this process; 0 when all passed.
+int RunMember(const Member& member) {
+    std::printf("[x86 lane] %s: %s\n", member.name.c_str(), member.dll.c_str());
+    std::fflush(stdout);
+    // The member's own folder first, as for a program started there (libraries beside it).
+    HMODULE module = LoadLibraryExA(member.dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+        std::printf("[x86 lane] %s: cannot load %s (error %lu)\n", member.name.c_str(), member.dll.c_str(),
+                    GetLastError());
+        return 1;
+    }
+    auto run = reinterpret_cast<LaneRun>(reinterpret_cast<void*>(GetProcAddress(module, "pendra_lane_run")));
+    if (!run) {
+        std::printf("[x86 lane] %s: %s has no pendra_lane_run entry\n", member.name.c_str(), member.dll.c_str());
+        return 1;
+    }
+    std::string program = member.name, brief = "--gtest_brief=1", filter = "--gtest_filter=" + member.filter;
+    char* args[] = {&program[0], &brief[0], &filter[0], nullptr};
+    int result = run(3, args);
+    std::fflush(stdout);
+    // The member stays loaded: threads or hooks its cases left behind must not run unmapped code.
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Member> members;
+    if (!ParseMembers(argc, argv, members)) {
+        std::fprintf(stderr, "usage: x86lane --member <name> <dll> <gtest filter> [--member ...]\n");
+        return 2;
+    }
+    std::vector<std::string> failed;
+    for (const Member& member : members)
+        if (RunMember(member) != 0)
+            failed.push_back(member.name);
+    for (const Member& member : members) {
+        bool bad = false;
+        for (const std::string& name : failed)
+            bad = bad || name == member.name;
+        std::printf("[x86 lane] %-24s %s\n", member.name.c_str(), bad ? "FAILED" : "passed");
+    }
+    return failed.empty() ? 0 : 1;
+}

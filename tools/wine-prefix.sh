@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Makes a fresh Wine prefix at DIR for one test run:  tools/wine-prefix.sh DIR
+#
+# With Wine's 32-bit side installed, a new prefix also registers every 32-bit library under
+# emulation, which takes minutes. So the first run on a machine boots a prefix once into a
+# template (per Wine version) and every run gets its own copy of it: the registry starts
+# clean each time. The libraries and programs, which Wine never rewrites in place, are hard
+# links into the template; every other file is a real copy.
+set -euo pipefail
+prefix=$1
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+key=$( (/usr/lib/wine/wine64 --version; dpkg-query -W -f='${Package}:${Architecture}=${Version}\n' \
+        wine64 wine32:i386 qemu-user-static 2>/dev/null) | tr -c 'A-Za-z0-9.=:\n' _ | md5sum | cut -c1-12)
+templates=${PENDRA_WINE_TEMPLATES:-/var/tmp/pendra-wine-templates}
+template=$templates/$key
+
+if [ ! -f "$template/.complete" ]; then
+  mkdir -p "$templates"
+  building=$(mktemp -d "$templates/new.XXXXXX")
+  echo "wine-prefix: booting a template prefix (once per machine and Wine version; minutes)"
+  start=$(date +%s)
+  WINEPREFIX=$building /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  # No window manager runs under Xvfb: unmanaged windows spare every hidden or destroyed
+  # window Wine's two-second wait for one.
+  WINEPREFIX=$building /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # Wait for the 32-bit registrations and for the registry to reach the disk.
+  WINEPREFIX=$building /usr/lib/wine/wineserver -w
+  echo "wine-prefix: template ready after $(( $(date +%s) - start )) s"
+  touch "$building/.complete"
+  # Another run may have finished one meanwhile: the first one in stays.
+  mv -T "$building" "$template" 2>/dev/null || rm -rf "$building"
+fi
+
+rm -rf "$prefix"
+cp -al "$template" "$prefix"
+rm -f "$prefix/.complete"
+find "$prefix" -type f -links +1 ! -iregex '.*\.\(dll\|exe\|drv\|sys\|ocx\|cpl\|acm\|ax\|tlb\|ds\|nls\|ttf\|fon\|msstyles\|vxd\|com\|mui\)' \
+  -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
