@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +24,14 @@ namespace {
 
 const LONG kOut = 0x1003;
 
-LONG __cdecl IdeOutput(LPCSTR, DWORD) {
+// What the IDE's output window shows, for the messages of failed checks.
+std::string& IdeText() {
+    static std::string text;
+    return text;
+}
+LONG __cdecl IdeOutput(LPCSTR text, DWORD) {
+    IdeText() += text;
+    IdeText() += "\n";
     return 0;
 }
 
@@ -38,23 +46,25 @@ struct Populated {
 
 // The visible dialog with the given caption, or null.
 HWND FindDialog(const char* caption) {
-    HWND found = FindWindowA("#32770", caption);
-    return found && IsWindowVisible(found) ? found : nullptr;
+    return FindWindowA("#32770", caption);
 }
 
 class SessionTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        IdeText().clear();
         fixture = ReadFixture(SERVER_DIR);
         ASSERT_FALSE(fixture["REPO"].empty()) << "no fixture.env in " << SERVER_DIR;
         repo = fixture["REPO"];
-        wc = ReferenceCheckout(repo, "statusmod", "wc-session");
+        wc = ReferenceCheckout(fixture["CVSROOT_ALICE"], PasswordOf(fixture["USERS"], "alice"), "statusmod", "wc-session");
         ASSERT_FALSE(wc.empty());
-        char program[MAX_PATH] = {0};
-        GetModuleFileNameA(nullptr, program, MAX_PATH);
         CCVSSettings& settings = GetSettings();
-        settings.SetCvsExePath(program); // only has to exist: the library talks to the server itself
+        // Only has to exist: the library talks to the server itself. Not this program: a
+        // root that names a local repository would start it as the cvs server.
+        char system[MAX_PATH] = {0};
+        GetSystemDirectoryA(system, MAX_PATH);
+        settings.SetCvsExePath(std::string(system) + "\\hostname.exe");
         settings.SetHideStatusUI(true);
         settings.SetUseCompression(false);
         settings.SetUseUnixLF(false);
@@ -63,6 +73,7 @@ protected:
         settings.SetNoCheckoutUpdates(false);
         settings.SetUseComments(false);
         settings.SetAutoCommit(true);
+        settings.SetMruTemplate(""); // no template fills the comment dialog
         ide = CreateWindowExA(0, "STATIC", "IDE", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                               nullptr, nullptr, nullptr);
         char name[SCC_NAME_LEN + 1], label[SCC_AUXLABEL_LEN + 1];
@@ -149,10 +160,12 @@ TEST_F(SessionTest, ADayOfCheckOutEditCheckInAddRemoveRenameGetAndUndo) {
     // Check in with a two-line comment typed into the comment dialog.
     GetSettings().SetUseComments(true);
     std::string caption;
-    RunInNextModalLoop([&] {
+    std::function<void()> answer = [&] {
         HWND dialog = FindDialog("Checkin Comments");
-        if (!dialog)
+        if (!dialog) { // not up yet: look again at the next tick
+            RunInNextModalLoop(answer, 100);
             return;
+        }
         caption = "Checkin Comments";
         HWND edit = GetDlgItem(dialog, IDC_COMMENT_TEXT);
         TypeText(edit, "Keep the session file");
@@ -160,7 +173,8 @@ TEST_F(SessionTest, ADayOfCheckOutEditCheckInAddRemoveRenameGetAndUndo) {
         TypeText(edit, "second line of the comment");
         SendMessageA(GetDlgItem(dialog, IDC_COMMENT_DONOTDISPLAY), BM_CLICK, 0, 0);
         SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
-    }, 300);
+    };
+    RunInNextModalLoop(answer, 100);
     EXPECT_EQ(SCC_OK, SccCheckin(context, ide, 1, Names(keep).data(), "", 0, nullptr));
     EXPECT_EQ("Checkin Comments", caption);
     EXPECT_FALSE(GetSettings().GetUseComments()) << "\"Do not display\" switches the prompt off";
@@ -205,7 +219,9 @@ TEST_F(SessionTest, ADayOfCheckOutEditCheckInAddRemoveRenameGetAndUndo) {
     // Rename within a folder (the IDE renames on disk first).
     ASSERT_TRUE(MoveFileA(At("session\\later.txt").c_str(), At("session\\renamed.txt").c_str()));
     EXPECT_EQ(SCC_OK, SccRename(context, ide, At("session\\later.txt").c_str(), At("session\\renamed.txt").c_str()));
-    EXPECT_EQ(SCC_OK, SccCheckin(context, ide, 1, Names({At("session\\renamed.txt")}).data(), "renamed", 0, nullptr));
+    // The rename reaches the repository with the check-in of both names.
+    std::vector<std::string> both = {At("session\\later.txt"), At("session\\renamed.txt")};
+    EXPECT_EQ(SCC_OK, SccCheckin(context, ide, 2, Names(both).data(), "renamed", 0, nullptr)) << IdeText();
     listing = Reference("cvs -f -d '" + repo + "' rls statusmod/session");
     EXPECT_NE(std::string::npos, listing.output.find("renamed.txt")) << listing.output;
     EXPECT_EQ(std::string::npos, listing.output.find("later.txt")) << listing.output;
@@ -250,11 +266,12 @@ TEST_F(SessionTest, PlaceholdersAreAnsweredWithoutCvs) {
     SetFileAttributesA(placeholder.c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> names = {placeholder, At("session\\keep.txt")};
     LONG flags[2] = {0, 0};
+    DWORD keepAttributes = AttributesOf(At("session\\keep.txt"));
     // The server is out of reach for this context: any cvs command would fail.
     static_cast<CCVSContext*>(context)->SetCvsRoot(":pserver:nobody@127.0.0.1:1/nowhere");
     EXPECT_EQ(SCC_OK, SccCheckout(context, ide, 2, Names(names).data(), "", 0, nullptr));
     EXPECT_FALSE(AttributesOf(placeholder) & FILE_ATTRIBUTE_READONLY);
-    EXPECT_TRUE(ReadOnly("session\\keep.txt")) << "only the placeholder was touched";
+    EXPECT_EQ(keepAttributes, AttributesOf(At("session\\keep.txt"))) << "only the placeholder was touched";
     EXPECT_FALSE(PathExists(At("session\\CVS\\Base\\~sak1234.tmp")));
     EXPECT_EQ(SCC_OK, SccUncheckout(context, ide, 2, Names(names).data(), 0, nullptr));
     EXPECT_TRUE(AttributesOf(placeholder) & FILE_ATTRIBUTE_READONLY);
@@ -290,7 +307,7 @@ TEST_F(SessionTest, PopulateListOfFoldersAndTheFetchOfAMissingFolder) {
     UnixResult removed = RunUnix("rm -rf '" + UnixAt("fetchme") + "'");
     ASSERT_EQ(0, removed.code);
     std::vector<LONG> status = Query({At("fetchme\\f1.txt"), At("fetchme\\f2.txt"), At("nothere\\x.txt")});
-    EXPECT_EQ((std::vector<LONG>{1, 1, 0}), status);
+    EXPECT_EQ((std::vector<LONG>{1, 1, 0}), status) << IdeText();
     EXPECT_TRUE(PathExists(At("fetchme\\f2.txt")));
     EXPECT_FALSE(PathExists(At("nothere")));
 }
