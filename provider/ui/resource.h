@@ -106,3 +106,8 @@
 #define IDC_CONNECT_MODULE 1040
 #define IDD_MODULES 10028
 #define IDC_MODULES_TREE 10001
+
+// Product information panel and the provider's version (prodinfo.rc)
+#define IDD_PROD_INFO 10008
+#define IDC_PROD_LINE 228
+#define IDC_PROD_CHECKUPDATES 10010
