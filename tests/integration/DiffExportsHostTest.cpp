@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 
 const char kRegistryKey[] = "Software\\Pendra\\ORVIK\\SETTINGS";
 const char kLoginCaption[] = "CVS Repository Login ...";
+const char kSettingsCaption[] = "Pendra CVS SCC :> Settings";
 
 std::vector<std::string>& IdeOutput() {
     static std::vector<std::string> lines;
@@ -150,7 +152,7 @@ protected:
         toolLog = work.Path() + "\\tool.log";
         SetEnvironmentVariableA("REPOQ_TOOL_LOG", toolLog.c_str());
 
-        folder = "diffwc" + std::to_string(++s_round);
+        folder = "diffwc" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_round);
         ASSERT_EQ(0, reference
                          .Run(".", {"-Q", "-d", RootWithPassword(root, "alice-pw"), "checkout", "-d", folder,
                                     "smallmod"})
@@ -346,18 +348,12 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
         LONG command;
         SCCRTN answer;
     } questions[] = {
-        {SCC_COMMAND_GET, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_CHECKOUT, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_CHECKIN, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_UNCHECKOUT, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_ADD, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_REMOVE, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_DIFF, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_HISTORY, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_RENAME, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_PROPERTIES, SCC_E_OPNOTSUPPORTED},
-        // The settings dialog is not offered while it does not exist.
-        {SCC_COMMAND_OPTIONS, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_GET, SCC_I_ADV_SUPPORT},       {SCC_COMMAND_CHECKOUT, SCC_I_ADV_SUPPORT},
+        {SCC_COMMAND_CHECKIN, SCC_I_ADV_SUPPORT},   {SCC_COMMAND_UNCHECKOUT, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_ADD, SCC_I_ADV_SUPPORT},       {SCC_COMMAND_REMOVE, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_DIFF, SCC_E_OPNOTSUPPORTED},   {SCC_COMMAND_HISTORY, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_RENAME, SCC_E_OPNOTSUPPORTED}, {SCC_COMMAND_PROPERTIES, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_OPTIONS, SCC_I_ADV_SUPPORT},
     };
     for (const auto& q : questions)
         EXPECT_EQ(q.answer, provider.getCommandOptions(provider.context, nullptr, q.command, nullptr))
@@ -392,11 +388,19 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
             EXPECT_EQ(table, options);
         }
     }
-    // Other commands show nothing and hand out nothing.
-    for (LONG command : {SCC_COMMAND_HISTORY, SCC_COMMAND_OPTIONS}) {
+    // The settings dialog hands out nothing; other commands show nothing and hand out nothing.
+    {
+        DialogWatcher settings(kSettingsCaption, [](HWND dialog) { PressButton(dialog, IDCANCEL); });
         void* options = reinterpret_cast<void*>(1);
-        EXPECT_EQ(SCC_OK, provider.getCommandOptions(provider.context, nullptr, command, &options));
+        EXPECT_EQ(SCC_OK,
+                  provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_OPTIONS, &options));
         EXPECT_EQ(nullptr, options);
+        EXPECT_EQ(1, settings.Seen());
+        options = reinterpret_cast<void*>(1);
+        EXPECT_EQ(SCC_OK,
+                  provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_HISTORY, &options));
+        EXPECT_EQ(nullptr, options);
+        EXPECT_EQ(1, settings.Seen());
     }
 }
 
@@ -424,8 +428,17 @@ TEST_F(DiffExportsHostTest, HistoryAndPropertiesOpenTheirSheets) {
         EXPECT_EQ(SCC_OK, provider.properties(provider.context, nullptr, File("a.cpp").c_str()));
         EXPECT_EQ(1, properties.Seen());
     }
-    // The settings dialog does not exist yet: the export says so instead of pretending.
-    EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.runScc(provider.context, nullptr, 0, nullptr));
+    {
+        std::vector<std::string> texts;
+        DialogWatcher settings(kSettingsCaption, [&](HWND dialog) {
+            texts = WindowTexts(dialog);
+            PressButton(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(SCC_OK, provider.runScc(provider.context, nullptr, 0, nullptr));
+        EXPECT_EQ(1, settings.Seen());
+        EXPECT_NE(texts.end(),
+                  std::find(texts.begin(), texts.end(), "Perform logout when project is closed"));
+    }
 }
 
 } // namespace
