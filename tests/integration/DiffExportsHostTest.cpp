@@ -37,6 +37,21 @@ LONG __cdecl CollectIdeOutput(LPCSTR text, DWORD) {
     return 0;
 }
 
+// The values these tests change, so the other tests of this program find them as they were.
+const char* const kTouchedSettings[] = {"USERINIT",       "CVSEXEPATH",      "HIDESTATUSUI",
+                                        "USECOMPRESSION", "INDEPENDENTMODE", "USEQUICKCOMPARE",
+                                        "DIFFEXE"};
+
+bool GetSetting(const char* name, std::string& value) {
+    char text[2048] = {0};
+    DWORD size = sizeof(text);
+    if (RegGetValueA(HKEY_CURRENT_USER, kRegistryKey, name, RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS)
+        return false;
+    value = text;
+    return true;
+}
+
 void SetSetting(const char* name, const std::string& value) {
     RegSetKeyValueA(HKEY_CURRENT_USER, kRegistryKey, name, REG_SZ, value.c_str(),
                     static_cast<DWORD>(value.size() + 1));
@@ -137,6 +152,11 @@ struct Provider {
 class DiffExportsHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* name : kTouchedSettings) {
+            std::string value;
+            if (GetSetting(name, value))
+                savedSettings[name] = value;
+        }
         server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
         ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
         root = server["CVSROOT_ALICE"];
@@ -152,11 +172,11 @@ protected:
         toolLog = work.Path() + "\\tool.log";
         SetEnvironmentVariableA("REPOQ_TOOL_LOG", toolLog.c_str());
 
-        folder = "diffwc" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++s_round);
-        ASSERT_EQ(0, reference
-                         .Run(".", {"-Q", "-d", RootWithPassword(root, "alice-pw"), "checkout", "-d", folder,
-                                    "smallmod"})
-                         .code);
+        // Wine reuses process ids, and the helper's folders outlive one run: the clock tells runs apart.
+        folder = "diffwc-" + std::to_string(GetTickCount64()) + "-" + std::to_string(++s_round);
+        ReferenceResult checkout = reference.Run(
+            ".", {"-Q", "-d", RootWithPassword(root, "alice-pw"), "checkout", "-d", folder, "smallmod"});
+        ASSERT_EQ(0, checkout.code) << checkout.out << checkout.err;
         wc = reference.Path(folder);
         std::ofstream(wc + "\\CVS\\Root") << root << "\n";
         logins = std::make_unique<DialogWatcher>(kLoginCaption, [](HWND dialog) {
@@ -168,6 +188,13 @@ protected:
     void TearDown() override {
         provider.Unload();
         logins.reset();
+        for (const char* name : kTouchedSettings) {
+            auto saved = savedSettings.find(name);
+            if (saved != savedSettings.end())
+                SetSetting(name, saved->second);
+            else
+                RegDeleteKeyValueA(HKEY_CURRENT_USER, kRegistryKey, name);
+        }
     }
 
     // Loads orvik.dll afresh with these settings (unloading first: it saves its own on the way out).
@@ -188,6 +215,7 @@ protected:
     }
 
     static int s_round;
+    std::map<std::string, std::string> savedSettings;
     std::map<std::string, std::string> server;
     ReferenceClient reference{SERVER_DIR};
     std::string root, folder, wc, toolLog;
