@@ -1,5 +1,6 @@
 // The settings dialog driven with window messages: each panel shows and writes its settings,
 // OK saves and Cancel keeps what was already applied in memory.
+#include "DialogWatcher.h"
 #include "Screenshot.h"
 #include "UiTestUtil.h"
 
@@ -222,6 +223,39 @@ TEST_F(SettingsDialogTest, ExternalToolsCommentsAndAboutPanels) {
     EXPECT_EQ(IDOK, dialog.DoModal());
     EXPECT_EQ("merge.exe %2 -o %1", GetSettings().GetDiffExe());
     EXPECT_EQ("c:\\windows\\notepad.exe", GetSettings().GetEditor());
+}
+
+TEST_F(SettingsDialogTest, BrowsingStoresTheChosenProgramAtOnce) {
+    const std::string chosen = "C:\\tools\\cvs-picked.exe";
+    CDlgSettings dialog(&context);
+    RunInNextModalLoop([&] {
+        HWND options = dialog.GetOptionsPanel();
+        // The system's file dialog, answered with a typed name; then cancelled once.
+        {
+            DialogWatcher open("Open", [&](HWND window) {
+                HWND name = GetDlgItem(window, 1148); // the file name box of the explorer-style dialog
+                if (!name)
+                    name = GetDlgItem(window, 1152);
+                SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+                PostMessageA(window, WM_COMMAND, IDOK, 0);
+            });
+            Click(options, IDC_OPT_BROWSECVS);
+            EXPECT_EQ(1, open.Seen());
+        }
+        EXPECT_EQ(chosen, GetWindowTextOf(GetDlgItem(options, IDC_OPT_CVSEXE)));
+        {
+            DialogWatcher open("Open", [](HWND window) { PostMessageA(window, WM_COMMAND, IDCANCEL, 0); });
+            Click(options, IDC_OPT_BROWSECVS);
+            EXPECT_EQ(1, open.Seen());
+        }
+        EXPECT_EQ(chosen, GetWindowTextOf(GetDlgItem(options, IDC_OPT_CVSEXE))); // unchanged
+        Click(dialog, IDCANCEL);
+    });
+    dialog.DoModal();
+    // Stored at once, though the dialog was cancelled.
+    CCVSSettings stored;
+    EXPECT_EQ(chosen, stored.GetCvsExePath());
+    EXPECT_EQ(chosen, GetSettings().GetCvsExePath());
 }
 
 } // namespace
