@@ -9,6 +9,7 @@
 #include "WinTestUtil.h"
 
 #include "api/SccApi.h"
+#include "engine/CVSStringMap.h"
 #include "ui/resource.h"
 
 #include <commctrl.h>
@@ -400,7 +401,12 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.caption);
         for (bool ok : {true, false}) {
-            DialogWatcher answer(s.caption, [ok](HWND sheet) {
+            const bool force = ok && s.command == SCC_COMMAND_CHECKIN;
+            DialogWatcher answer(s.caption, [ok, force](HWND sheet) {
+                if (force) { // a choice on the page, to be found in the table handed out
+                    HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                    SendMessageA(GetDlgItem(page, IDC_CI_FORCE), BM_CLICK, 0, 0);
+                }
                 PostMessageA(sheet, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
             });
             void* options = reinterpret_cast<void*>(1);
@@ -416,6 +422,9 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
             EXPECT_EQ(table, options);
         }
     }
+    ASSERT_NE(nullptr, table);
+    EXPECT_STREQ("1", static_cast<CCVSStringMap*>(table)->Lookup("COMMIT_FORCED"));
+
     // The settings dialog hands out nothing; other commands show nothing and hand out nothing.
     {
         DialogWatcher settings(kSettingsCaption, [](HWND dialog) { PressButton(dialog, IDCANCEL); });
