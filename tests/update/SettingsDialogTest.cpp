@@ -182,6 +182,10 @@ TEST_F(SettingsDialogTest, SwitchingPanelsDropsUnappliedEdits) {
         SelectNode(dialog, 0);
         EXPECT_EQ("Vendor One", GetWindowTextOf(GetDlgItem(options, IDC_OPT_VENDOR)));
         EXPECT_EQ(Flags(GetSettings()), Boxes(options));
+        // No help file beside this program: Help does nothing and the dialog stays as it was.
+        Click(dialog, IDHELP);
+        EXPECT_TRUE(IsWindow(dialog.m_hWnd));
+        EXPECT_TRUE(Shown(options));
         Click(dialog, IDCANCEL);
     });
     dialog.DoModal();
