@@ -8,6 +8,7 @@
 #include "ui/DlgDiff.h"
 #include "ui/DlgItemHistory.h"
 #include "ui/DlgItemProp.h"
+#include "ui/DlgSettings.h"
 #include "ui/HistoryText.h"
 #include "workcopy/CVSPath.h"
 
@@ -55,9 +56,8 @@ SCCRTN VisualCompare(CCVSContext* context, CCVSController& controller, const CCV
 }
 
 bool HasAdvancedOptions(LONG command) {
-    // The settings dialog (SCC_COMMAND_OPTIONS) is not offered until it exists.
     return command == SCC_COMMAND_GET || command == SCC_COMMAND_CHECKOUT || command == SCC_COMMAND_CHECKIN ||
-           command == SCC_COMMAND_ADD;
+           command == SCC_COMMAND_ADD || command == SCC_COMMAND_OPTIONS;
 }
 
 } // namespace
@@ -106,10 +106,13 @@ SCCRTN Properties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 }
 
 SCCRTN RunScc(LPVOID pContext, HWND hWnd, LONG, LPCSTR*) {
-    if (auto* context = static_cast<CCVSContext*>(pContext))
-        context->SetParentWindow(hWnd);
-    // UNFINISHED: the settings dialog is not built yet, so nothing can be shown.
-    return SCC_E_OPNOTSUPPORTED;
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CDlgSettings dialog(context, hWnd);
+    dialog.DoModal(hWnd);
+    return SCC_OK;
 }
 
 SCCRTN GetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
@@ -131,8 +134,10 @@ SCCRTN GetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvO
         CDlgCheckInOpts sheet(context, "Check-in Advanced Options...", owner);
         if (sheet.DoModal() == IDOK)
             *ppvOptions = &context->GetOptions();
+    } else if (nCommand == SCC_COMMAND_OPTIONS) {
+        CDlgSettings dialog(context, owner);
+        dialog.DoModal(owner);
     }
-    // SCC_COMMAND_OPTIONS would show the settings dialog, which is not built yet.
     GetApp().SetLastCommandOptions(&context->GetOptions());
     return SCC_OK;
 }

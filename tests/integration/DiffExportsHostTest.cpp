@@ -9,12 +9,14 @@
 #include "WinTestUtil.h"
 
 #include "api/SccApi.h"
+#include "engine/CVSStringMap.h"
 #include "ui/resource.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -25,6 +27,7 @@ namespace {
 
 const char kRegistryKey[] = "Software\\Pendra\\ORVIK\\SETTINGS";
 const char kLoginCaption[] = "CVS Repository Login ...";
+const char kSettingsCaption[] = "Pendra CVS SCC :> Settings";
 
 std::vector<std::string>& IdeOutput() {
     static std::vector<std::string> lines;
@@ -33,6 +36,21 @@ std::vector<std::string>& IdeOutput() {
 LONG __cdecl CollectIdeOutput(LPCSTR text, DWORD) {
     IdeOutput().push_back(text);
     return 0;
+}
+
+// The values these tests change, so the other tests of this program find them as they were.
+const char* const kTouchedSettings[] = {"USERINIT",       "CVSEXEPATH",      "HIDESTATUSUI",
+                                        "USECOMPRESSION", "INDEPENDENTMODE", "USEQUICKCOMPARE",
+                                        "DIFFEXE"};
+
+bool GetSetting(const char* name, std::string& value) {
+    char text[2048] = {0};
+    DWORD size = sizeof(text);
+    if (RegGetValueA(HKEY_CURRENT_USER, kRegistryKey, name, RRF_RT_REG_SZ, nullptr, text, &size) !=
+        ERROR_SUCCESS)
+        return false;
+    value = text;
+    return true;
 }
 
 void SetSetting(const char* name, const std::string& value) {
@@ -135,6 +153,11 @@ struct Provider {
 class DiffExportsHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        for (const char* name : kTouchedSettings) {
+            std::string value;
+            if (GetSetting(name, value))
+                savedSettings[name] = value;
+        }
         server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
         ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
         root = server["CVSROOT_ALICE"];
@@ -150,11 +173,11 @@ protected:
         toolLog = work.Path() + "\\tool.log";
         SetEnvironmentVariableA("REPOQ_TOOL_LOG", toolLog.c_str());
 
-        folder = "diffwc" + std::to_string(++s_round);
-        ASSERT_EQ(0, reference
-                         .Run(".", {"-Q", "-d", RootWithPassword(root, "alice-pw"), "checkout", "-d", folder,
-                                    "smallmod"})
-                         .code);
+        // Wine reuses process ids, and the helper's folders outlive one run: the clock tells runs apart.
+        folder = "diffwc-" + std::to_string(GetTickCount64()) + "-" + std::to_string(++s_round);
+        ReferenceResult checkout = reference.Run(
+            ".", {"-Q", "-d", RootWithPassword(root, "alice-pw"), "checkout", "-d", folder, "smallmod"});
+        ASSERT_EQ(0, checkout.code) << checkout.out << checkout.err;
         wc = reference.Path(folder);
         std::ofstream(wc + "\\CVS\\Root") << root << "\n";
         logins = std::make_unique<DialogWatcher>(kLoginCaption, [](HWND dialog) {
@@ -166,6 +189,13 @@ protected:
     void TearDown() override {
         provider.Unload();
         logins.reset();
+        for (const char* name : kTouchedSettings) {
+            auto saved = savedSettings.find(name);
+            if (saved != savedSettings.end())
+                SetSetting(name, saved->second);
+            else
+                RegDeleteKeyValueA(HKEY_CURRENT_USER, kRegistryKey, name);
+        }
     }
 
     // Loads orvik.dll afresh with these settings (unloading first: it saves its own on the way out).
@@ -186,6 +216,7 @@ protected:
     }
 
     static int s_round;
+    std::map<std::string, std::string> savedSettings;
     std::map<std::string, std::string> server;
     ReferenceClient reference{SERVER_DIR};
     std::string root, folder, wc, toolLog;
@@ -346,18 +377,12 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
         LONG command;
         SCCRTN answer;
     } questions[] = {
-        {SCC_COMMAND_GET, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_CHECKOUT, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_CHECKIN, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_UNCHECKOUT, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_ADD, SCC_I_ADV_SUPPORT},
-        {SCC_COMMAND_REMOVE, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_DIFF, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_HISTORY, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_RENAME, SCC_E_OPNOTSUPPORTED},
-        {SCC_COMMAND_PROPERTIES, SCC_E_OPNOTSUPPORTED},
-        // The settings dialog is not offered while it does not exist.
-        {SCC_COMMAND_OPTIONS, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_GET, SCC_I_ADV_SUPPORT},       {SCC_COMMAND_CHECKOUT, SCC_I_ADV_SUPPORT},
+        {SCC_COMMAND_CHECKIN, SCC_I_ADV_SUPPORT},   {SCC_COMMAND_UNCHECKOUT, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_ADD, SCC_I_ADV_SUPPORT},       {SCC_COMMAND_REMOVE, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_DIFF, SCC_E_OPNOTSUPPORTED},   {SCC_COMMAND_HISTORY, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_RENAME, SCC_E_OPNOTSUPPORTED}, {SCC_COMMAND_PROPERTIES, SCC_E_OPNOTSUPPORTED},
+        {SCC_COMMAND_OPTIONS, SCC_I_ADV_SUPPORT},
     };
     for (const auto& q : questions)
         EXPECT_EQ(q.answer, provider.getCommandOptions(provider.context, nullptr, q.command, nullptr))
@@ -376,7 +401,12 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
     for (const Sheet& s : sheets) {
         SCOPED_TRACE(s.caption);
         for (bool ok : {true, false}) {
-            DialogWatcher answer(s.caption, [ok](HWND sheet) {
+            const bool force = ok && s.command == SCC_COMMAND_CHECKIN;
+            DialogWatcher answer(s.caption, [ok, force](HWND sheet) {
+                if (force) { // a choice on the page, to be found in the table handed out
+                    HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+                    SendMessageA(GetDlgItem(page, IDC_CI_FORCE), BM_CLICK, 0, 0);
+                }
                 PostMessageA(sheet, PSM_PRESSBUTTON, ok ? PSBTN_OK : PSBTN_CANCEL, 0);
             });
             void* options = reinterpret_cast<void*>(1);
@@ -392,11 +422,22 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
             EXPECT_EQ(table, options);
         }
     }
-    // Other commands show nothing and hand out nothing.
-    for (LONG command : {SCC_COMMAND_HISTORY, SCC_COMMAND_OPTIONS}) {
+    ASSERT_NE(nullptr, table);
+    EXPECT_STREQ("1", static_cast<CCVSStringMap*>(table)->Lookup("COMMIT_FORCED"));
+
+    // The settings dialog hands out nothing; other commands show nothing and hand out nothing.
+    {
+        DialogWatcher settings(kSettingsCaption, [](HWND dialog) { PressButton(dialog, IDCANCEL); });
         void* options = reinterpret_cast<void*>(1);
-        EXPECT_EQ(SCC_OK, provider.getCommandOptions(provider.context, nullptr, command, &options));
+        EXPECT_EQ(SCC_OK,
+                  provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_OPTIONS, &options));
         EXPECT_EQ(nullptr, options);
+        EXPECT_EQ(1, settings.Seen());
+        options = reinterpret_cast<void*>(1);
+        EXPECT_EQ(SCC_OK,
+                  provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_HISTORY, &options));
+        EXPECT_EQ(nullptr, options);
+        EXPECT_EQ(1, settings.Seen());
     }
 }
 
@@ -424,8 +465,17 @@ TEST_F(DiffExportsHostTest, HistoryAndPropertiesOpenTheirSheets) {
         EXPECT_EQ(SCC_OK, provider.properties(provider.context, nullptr, File("a.cpp").c_str()));
         EXPECT_EQ(1, properties.Seen());
     }
-    // The settings dialog does not exist yet: the export says so instead of pretending.
-    EXPECT_EQ(SCC_E_OPNOTSUPPORTED, provider.runScc(provider.context, nullptr, 0, nullptr));
+    {
+        std::vector<std::string> texts;
+        DialogWatcher settings(kSettingsCaption, [&](HWND dialog) {
+            texts = WindowTexts(dialog);
+            PressButton(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(SCC_OK, provider.runScc(provider.context, nullptr, 0, nullptr));
+        EXPECT_EQ(1, settings.Seen());
+        EXPECT_NE(texts.end(),
+                  std::find(texts.begin(), texts.end(), "Perform logout when project is closed"));
+    }
 }
 
 } // namespace
