@@ -80,10 +80,9 @@ if [ -z "${DISPLAY:-}" ]; then
   done
 fi
 say "Preparing a Wine prefix in $WINEPREFIX"
-mkdir -p "$WINEPREFIX"
+# A copy of a booted template (the first run on a machine boots it once: minutes).
+tools/wine-prefix.sh "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
-$wine wineboot -i >/dev/null 2>&1
-$wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 # Installed and registered as the installer does it.
 install_dir="$WINEPREFIX/drive_c/Program Files/Pendra CVS SCC"
@@ -108,7 +107,8 @@ pictures_win=$(winpath "$pictures")
 # and closes the history window after a few seconds.
 session() {
   local script=$work/$1
-  sed -e "s|{project}|$project|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
+  # sed reads a backslash in the replacement as an escape: double them.
+  sed -e "s|{project}|${project//\\/\\\\}|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
     --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
     --script "$(winpath "$script")" 2>&1 | tr -d '\r'

@@ -129,18 +129,18 @@ struct FoundWindows {
     std::vector<HWND> windows;
 };
 
-// A named function: a lambda cannot carry the 32-bit build's stdcall convention (CALLBACK).
-BOOL CALLBACK CollectOwnTopWindow(HWND window, LPARAM data) {
-    auto* f = reinterpret_cast<FoundWindows*>(data);
-    if (IsOwnVisibleTopWindow(window, f->host))
-        f->windows.push_back(window);
+// A named callback: a lambda would not have the system's calling convention on x86.
+BOOL CALLBACK CollectOwnWindow(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<FoundWindows*>(data);
+    if (IsOwnVisibleTopWindow(window, found->host))
+        found->windows.push_back(window);
     return TRUE;
 }
 } // namespace
 
 void WindowWatcher::Look() {
     FoundWindows found{m_settings.hostWindow, {}};
-    EnumWindows(&CollectOwnTopWindow, reinterpret_cast<LPARAM>(&found));
+    EnumWindows(CollectOwnWindow, reinterpret_cast<LPARAM>(&found));
 
     for (auto it = m_seen.begin(); it != m_seen.end();) {
         if (!IsWindow(it->first) || !IsWindowVisible(it->first))

@@ -6,7 +6,13 @@
 #include <shlwapi.h>
 
 namespace {
+// The two builds manage different provider lists (their own registry views), so one of
+// each may run; the 32-bit build keeps the original name.
+#ifdef _WIN64
+const char kMutexName[] = "PendraHopvane64";
+#else
 const char kMutexName[] = "PendraHopvane";
+#endif
 const char kTrayMessageName[] = "Hopvane_Iconmessage";
 const char kTaskbarCreatedName[] = "TaskbarCreated";
 const char kCallerName[] = "Hopvane";

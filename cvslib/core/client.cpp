@@ -774,6 +774,8 @@ void Client::apply(const Response& r) {
                 if (!sys::stat(local.empty() ? "." : local).is_dir)
                     return;
                 entries(local).remove(name);
+                // An added file given up takes its waiting description with it.
+                remove_admin_file(local.empty() ? "." : local, name + ",t");
             } else if (n == "Copy-file") {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
                 if (!is_safe_name(target))

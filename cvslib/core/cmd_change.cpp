@@ -7,6 +7,62 @@
 
 namespace cvs {
 namespace cmd {
+namespace {
+
+// The description "add -m" gives a new file waits in CVS/<name>,t (where cvs
+// keeps it) until the commit that creates the file.
+std::string description_file(const std::string& name) {
+    return name + ",t";
+}
+
+// The files to be committed that are added with a description.
+std::vector<std::string> described_additions(Client& c, const std::vector<std::string>& files) {
+    std::vector<std::string> out;
+    for (const std::string& f : files) {
+        std::string dir = path_dir(f), name = path_name(f);
+        const Entry* e = c.entries(dir).find(name);
+        if (e && e->is_added() && sys::stat(admin_path(dir.empty() ? "." : dir, description_file(name))).exists)
+            out.push_back(f);
+    }
+    return out;
+}
+
+// The protocol carries no description with a commit, so the new file gets it
+// right after, the way admin -t- sets one. A refusal costs the description only.
+void set_descriptions(Run& run, const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        std::string dir = path_dir(f), name = path_name(f);
+        std::string d = dir.empty() ? "." : dir;
+        EntriesFile entries;
+        entries.load(d);
+        const Entry* e = entries.find(name);
+        if (!e || e->is_added() || e->is_removed())
+            continue; // not created by this commit
+        std::string text;
+        sys::read_file(admin_path(d, description_file(name)), text);
+        bool ok = false;
+        try {
+            Run quiet{run.host, run.global, run.program, "admin"};
+            auto c = quiet.open();
+            c->capture_output = true;
+            c->argument("-t-" + text);
+            c->argument("--");
+            c->send_files({f}, false, SendMode::IsModified);
+            ok = c->run("admin");
+            c->close();
+        } catch (const Aborted&) {
+            throw;
+        } catch (const CvsError&) {
+        }
+        if (ok)
+            remove_admin_file(d, description_file(name));
+        else
+            run.host.err("cvs commit: could not store the description of " + f + "\n");
+    }
+}
+
+} // namespace
+
 int cmd_commit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "cflnRm:F:r:", "commit");
     std::string message = o.value('m');
@@ -45,9 +101,13 @@ int cmd_commit(Run& run, const Args& args) {
     c->argument("--");
     c->trust_replacements = true;
     c->report_unknown = true; // the server names them ("? name") as for update
+    std::vector<std::string> described =
+        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, !o.has('l')));
     c->send_files(o.rest, !o.has('l'), SendMode::Contents, o.has('f'));
     bool ok = c->run("ci");
     c->close();
+    if (ok && !described.empty())
+        set_descriptions(run, described);
     return finish(ok);
 }
 
@@ -121,6 +181,18 @@ int cmd_add(Run& run, const Args& args) {
             d.name = path_name(name);
             c->entries(parent).set(d);
         }
+        if (o.has('m'))
+            for (std::string name : o.rest) {
+                for (char& ch : name)
+                    if (ch == '\\')
+                        ch = '/';
+                while (!name.empty() && name.back() == '/')
+                    name.pop_back();
+                std::string dir = path_dir(name);
+                const Entry* e = c->entries(dir).find(path_name(name));
+                if (e && e->is_added())
+                    write_admin_file(dir.empty() ? "." : dir, description_file(path_name(name)), o.value('m'));
+            }
         c->save_entries();
     }
     c->close();

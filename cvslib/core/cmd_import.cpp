@@ -54,6 +54,7 @@ int cmd_import(Run& run, const Args& args) {
     auto c = run.open();
     std::vector<std::string> imported; // relative paths of the files sent
     std::vector<std::string> folders;  // relative paths of the subfolders met
+    bool skipped_links = false;
     std::function<void(const std::string&)> send_tree = [&](const std::string& dir) {
         bool sent_dir = false;
         std::vector<std::string> subdirs;
@@ -62,6 +63,13 @@ int cmd_import(Run& run, const Args& args) {
                 continue;
             std::string path = path_join(dir, name);
             sys::FileInfo info = sys::stat(path);
+            if (info.is_link) {
+                // A link may lead out of the tree (a private key) or back into it
+                // (endlessly): like cvs, links are never followed, only named.
+                run.out("L " + path_join(module, path) + "\n");
+                skipped_links = true;
+                continue;
+            }
             if (info.is_dir) {
                 subdirs.push_back(path);
                 continue;
@@ -139,7 +147,8 @@ int cmd_import(Run& run, const Args& args) {
         for (auto& [dir, list] : lists)
             list.save(dir.empty() ? "." : dir);
     }
-    return finish(ok);
+    // cvs counts each skipped link as an error of the import.
+    return finish(ok && !skipped_links);
 }
 
 } // namespace cmd

@@ -169,9 +169,9 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
             if (auto root = host.env("CVSROOT"))
                 run.global.root_text = *root;
         }
-        // A working copy names its own repository, and it wins over the environment.
-        bool uses_working_copy =
-            command != "login" && command != "logout" && command != "checkout" && command != "import";
+        // A working copy names its own repository, and it wins over the environment
+        // (also for a checkout run inside it, as with cvs).
+        bool uses_working_copy = command != "login" && command != "logout" && command != "import";
         if (!run.root_given && uses_working_copy) {
             std::string wc_root = read_admin_line(".", "Root");
             if (!wc_root.empty())

@@ -51,6 +51,25 @@ void refuse_option_like(const std::string& what, const std::string& value) {
         throw CvsError("invalid CVSROOT: the " + what + " must not begin with \"-\"");
 }
 
+// ";port=N" gives the port where the host part names none; the other options of
+// cvs 1.12 (proxies, CVS_RSH, CVS_SERVER) are not used by this client.
+void apply_method_options(CvsRoot& root, const std::vector<std::string>& options) {
+    for (const std::string& option : options) {
+        size_t eq = option.find('=');
+        std::string name = option.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : option.substr(eq + 1);
+        if (!iequals(name, "port"))
+            continue;
+        uint64_t port = 0;
+        if (!parse_length(value, 65535, port) || port == 0)
+            throw CvsError("invalid CVSROOT: the port `" + value.substr(0, 16) +
+                           "' is not a number from 1 to 65535");
+        if (root.port && root.port != static_cast<int>(port))
+            throw CvsError("invalid CVSROOT: two different ports are given");
+        root.port = static_cast<int>(port);
+    }
+}
+
 } // namespace
 
 std::string scramble(const std::string& password) {
@@ -102,13 +121,15 @@ CvsRoot parse_cvsroot(const std::string& text) {
     CvsRoot root;
     std::string rest = text;
     std::string method;
+    std::vector<std::string> method_options; // ";name=value" after the method (cvs 1.12)
     if (rest[0] == ':') {
         size_t end = rest.find(':', 1);
         if (end == std::string::npos)
             throw CvsError("invalid CVSROOT: missing `:' after the method");
         method = rest.substr(1, end - 1);
-        // ";option=value" parts of the method (cvs 1.12 syntax) are not used here.
-        method = method.substr(0, method.find(';'));
+        method_options = split(method, ';');
+        method = method_options[0];
+        method_options.erase(method_options.begin());
         rest = rest.substr(end + 1);
     } else if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         method = "local"; // a drive-letter path
@@ -162,6 +183,7 @@ CvsRoot parse_cvsroot(const std::string& text) {
             root.port = static_cast<int>(value);
         }
     }
+    apply_method_options(root, method_options);
     if (root.host.empty())
         throw CvsError("invalid CVSROOT: missing host name");
     refuse_option_like("user name", root.user);

@@ -21,6 +21,9 @@ struct FileInfo {
     bool is_dir = false;
     bool writable = false;
     bool executable = false;
+    // A symbolic link (on Windows, any reparse point); the other facts are those
+    // of what it points to.
+    bool is_link = false;
     int64_t mtime = 0; // seconds since 1970, UTC
     uint64_t size = 0;
 };

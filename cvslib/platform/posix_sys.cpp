@@ -181,8 +181,12 @@ private:
 FileInfo stat(const std::string& path) {
     FileInfo info;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    bool link = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+        info.exists = info.is_link = link; // a link to nothing is still there
         return info;
+    }
+    info.is_link = link;
     info.exists = true;
     info.is_dir = S_ISDIR(st.st_mode);
     info.writable = (st.st_mode & S_IWUSR) != 0;

@@ -328,6 +328,7 @@ FileInfo info_from(DWORD attributes, const FILETIME& last_write, DWORD size_high
     info.exists = true;
     info.is_dir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    info.is_link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     info.mtime = unix_from_filetime(last_write);
     info.size = (static_cast<uint64_t>(size_high) << 32) | size_low;
     return info;
@@ -600,9 +601,16 @@ bool name_allowed(const std::string& name) {
     for (const char* d : kDevices)
         if (iequals(stem, d))
             return false;
-    if (stem.size() == 4 && (iequals(stem.substr(0, 3), "COM") || iequals(stem.substr(0, 3), "LPT")) &&
-        stem[3] >= '0' && stem[3] <= '9')
-        return false;
+    if (stem.size() >= 4 && (iequals(stem.substr(0, 3), "COM") || iequals(stem.substr(0, 3), "LPT"))) {
+        // COM1-COM9 and the superscript ones Windows reserves too (COM¹, COM², COM³),
+        // written in the ANSI code page or in UTF-8.
+        std::string digit = stem.substr(3);
+        if (digit.size() == 1 && ((digit[0] >= '0' && digit[0] <= '9') || digit == "\xB9" || digit == "\xB2" ||
+                                  digit == "\xB3"))
+            return false;
+        if (digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3")
+            return false;
+    }
     return true;
 }
 

@@ -1,26 +1,272 @@
 // Get, check out, undo check-out, check in, add, remove and rename.
+//
+// Each command hands the host's list to one operation of the controller and then keeps
+// the working files' read-only state and pristine copies (CVS\Base) in step: the status
+// queries read the checked-out state back from them. The host's placeholder files
+// ("~sak" in the first name) are answered here without cvs.
 #include "api/ApiImpl.h"
+#include "api/OrvikApp.h"
+#include "engine/CVSContext.h"
+#include "operations/CVSController.h"
+#include "settings/CVSSettings.h"
+#include "ui/CommentText.h"
+#include "ui/DlgComment.h"
+#include "workcopy/CVSPath.h"
+#include "workcopy/PathText.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FileList = std::vector<std::string>;
+
+// Only the first name of a list is tested, as the host sends placeholders alone.
+bool IsPlaceholder(LONG nFiles, LPCSTR* names) {
+    return nFiles > 0 && names && names[0] && std::strstr(names[0], "~sak") != nullptr;
+}
+
+CCVSPath FirstFile(LPCSTR* names) {
+    return CCVSPath(names[0]);
+}
+
+// The host's names in their on-disk letter case, in the host's order.
+FileList TakeFiles(LONG nFiles, LPCSTR* names) {
+    FileList files;
+    for (LONG i = 0; names && i < nFiles; ++i)
+        if (names[i])
+            files.push_back(CCVSPath(names[i]).GetString());
+    return files;
+}
+
+// The options table a command uses: the host's (or, when it passes none, the table
+// SccGetCommandOptions handed out last) once the host has asked for options at all,
+// else the context's own.
+CCVSStringMap* ChooseOptions(CCVSContext* context, LPVOID pvOptions, bool lastWhenNone) {
+    CCVSStringMap* chosen = static_cast<CCVSStringMap*>(pvOptions);
+    if (!chosen && lastWhenNone)
+        chosen = GetApp().GetLastCommandOptions();
+    if (GetApp().OptionsRequested() && chosen)
+        return chosen;
+    return &context->GetOptions();
+}
+
+// The pristine copy's path without creating CVS\Base: removing a copy that is not
+// there needs no folder for it.
+CCVSPath PristineCopyOf(const std::string& file) {
+    CCVSPath path(file);
+    std::string folder = path.GetDirectory();
+    if (folder.empty())
+        return CCVSPath();
+    return CCVSPath::FromNormalisedText(workcopy::JoinPath(folder, "CVS\\Base\\" + path.GetFileName()));
+}
+
+bool HasPristineCopy(const std::string& file) {
+    CCVSPath copy = PristineCopyOf(file);
+    return !copy.IsEmpty() && copy.Exists();
+}
+
+void DeletePristineCopy(const std::string& file) {
+    CCVSPath copy = PristineCopyOf(file);
+    if (!copy.IsEmpty() && copy.Exists())
+        copy.DeleteFile(); // makes a read-only copy writable first
+}
+
+// Keeps the file as it was checked out; an existing copy stays (it is the older one).
+void MakePristineCopy(const std::string& file) {
+    CCVSPath copy = CCVSPath(file).GetBasePath();
+    if (!copy.IsEmpty())
+        CopyFileA(file.c_str(), copy.GetText(), TRUE);
+}
+
+// The comment as cvs should record it: the lines the user wrote, joined by "\n".
+std::string CommentText(LPCSTR comment) {
+    return TextFromEdit(comment ? comment : "");
+}
+
+// Shows the comment dialog over the context's comment. False when the user cancels.
+bool AskForComment(CCVSContext* context, HWND parent) {
+    CDlgComment dialog(context, parent);
+    dialog.m_comment = context->GetComment();
+    if (dialog.DoModal(parent) != IDOK)
+        return false;
+    GetSettings().SetUseComments(!dialog.m_doNotDisplay);
+    context->SetComment(dialog.m_comment);
+    return true;
+}
+
+class CWaitCursor {
+public:
+    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { SetCursor(m_previous); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
+SCCRTN Result(bool ok) {
+    return ok ? SCC_OK : SCC_E_NONSPECIFICERROR;
+}
+
+} // namespace
 
 namespace impl {
-SCCRTN Get(LPVOID, HWND, LONG, LPCSTR*, LONG, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions, LPVOID pvOptions) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
+    FileList names = TakeFiles(nFiles, lpFileNames);
+    if (names.empty())
+        return SCC_E_NONSPECIFICERROR;
+    if (fOptions & (SCC_GET_ALL | SCC_GET_RECURSIVE)) {
+        bool recursive = (fOptions & SCC_GET_RECURSIVE) != 0;
+        for (const std::string& folder : names)
+            if (!controller.UpdateDirectory(folder, recursive))
+                return SCC_E_NONSPECIFICERROR;
+        return SCC_OK;
+    }
+    bool ok = controller.GetFiles(names, options);
+    // A file still checked out stays writable after the update.
+    for (const std::string& file : names)
+        if (HasPristineCopy(file))
+            CCVSPath(file).MakeWritable();
+    return Result(ok);
 }
-SCCRTN Checkout(LPVOID, HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG,
+                LPVOID pvOptions) {
+    if (IsPlaceholder(nFiles, lpFileNames)) {
+        FirstFile(lpFileNames).MakeWritable();
+        return SCC_OK;
+    }
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
+    context->SetComment(CommentText(lpComment));
+    FileList files = TakeFiles(nFiles, lpFileNames);
+    if (!controller.CheckOutFiles(files, options))
+        return SCC_E_NONSPECIFICERROR;
+    for (const std::string& file : files)
+        MakePristineCopy(file);
+    return SCC_OK;
 }
-SCCRTN Uncheckout(LPVOID, HWND, LONG, LPCSTR*, LONG, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG, LPVOID) {
+    if (IsPlaceholder(nFiles, lpFileNames)) {
+        FirstFile(lpFileNames).MakeReadOnly();
+        return SCC_OK;
+    }
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    FileList files = TakeFiles(nFiles, lpFileNames);
+    if (!controller.UndoCheckOut(files))
+        return SCC_E_NONSPECIFICERROR;
+    for (const std::string& file : files)
+        DeletePristineCopy(file);
+    return SCC_OK;
 }
-SCCRTN Checkin(LPVOID, HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
+               LPVOID pvOptions) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
+    if (lpComment && *lpComment)
+        context->SetComment(CommentText(lpComment));
+    if (GetSettings().GetUseComments() && !AskForComment(context, hWnd))
+        return SCC_E_NONSPECIFICERROR;
+    FileList files = TakeFiles(nFiles, lpFileNames);
+    return Result(controller.CheckInFiles(files, (fOptions & SCC_KEEP_CHECKEDOUT) != 0, options));
 }
-SCCRTN Add(LPVOID, HWND, LONG, LPCSTR*, LPCSTR, LONG*, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG* pfOptions,
+           LPVOID pvOptions) {
+    if (!pvOptions)
+        pvOptions = GetApp().GetLastCommandOptions();
+    if (IsPlaceholder(nFiles, lpFileNames)) {
+        FirstFile(lpFileNames).MakeReadOnly();
+        return SCC_OK;
+    }
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    if (lpComment && *lpComment)
+        context->SetComment(CommentText(lpComment));
+    // A comment the context already holds, also one left from an earlier command,
+    // is used without asking.
+    if (GetSettings().GetUseComments() && context->GetComment().empty() && !AskForComment(context, hWnd))
+        return SCC_E_NONSPECIFICERROR;
+    CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
+    for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
+        if (!lpFileNames[i])
+            continue;
+        CCVSPath file(lpFileNames[i]);
+        if (!controller.AddFile(file.GetString(), options))
+            return SCC_E_NONSPECIFICERROR; // files added before stay added
+        if (pfOptions && (pfOptions[i] & SCC_KEEP_CHECKEDOUT))
+            file.MakeWritable();
+    }
+    return SCC_OK;
 }
-SCCRTN Remove(LPVOID, HWND, LONG, LPCSTR*, LPCSTR, LONG, LPVOID) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Remove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG, LPVOID) {
+    if (IsPlaceholder(nFiles, lpFileNames)) {
+        FirstFile(lpFileNames).DeleteFile();
+        return SCC_OK;
+    }
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CWaitCursor wait;
+    CCVSController controller(context);
+    context->SetComment(CommentText(lpComment));
+    for (const std::string& file : TakeFiles(nFiles, lpFileNames)) {
+        if (!controller.RemoveFile(file))
+            return SCC_E_NONSPECIFICERROR;
+        DeletePristineCopy(file);
+    }
+    return SCC_OK;
 }
-SCCRTN Rename(LPVOID, HWND, LPCSTR, LPCSTR) {
-    return SCC_E_OPNOTSUPPORTED;
+
+SCCRTN Rename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (!context || !lpFileName || !lpNewName)
+        return SCC_E_NONSPECIFICERROR;
+    context->SetParentWindow(hWnd);
+    CCVSController controller(context);
+    CCVSPath oldPath(lpFileName);
+    CCVSPath newPath(lpNewName);
+    if (newPath.GetDirectory() == oldPath.GetDirectory())
+        return Result(controller.RenameFile(oldPath.GetString(), newPath.GetString()));
+    // Moved to another folder: a moved folder tree leaves version control with its
+    // CVS data; a moved file leaves the CVS data of its new folder as it is.
+    if (newPath.IsDirectory())
+        newPath.RemoveCvsAdminTree();
+    return newPath.IsListed() ? SCC_E_NONSPECIFICERROR : SCC_OK;
 }
+
 } // namespace impl

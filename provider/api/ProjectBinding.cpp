@@ -3,6 +3,7 @@
 #include "api/ApiImpl.h"
 
 #include "engine/CVSContext.h"
+#include "engine/RunText.h"
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
@@ -62,7 +63,8 @@ void SendInfo(CCVSContext& context, const std::string& text) {
 
 void SendProjectInformation(CCVSContext& context) {
     SendInfo(context, "Project Information ...\n");
-    SendInfo(context, "CVSROOT...: " + context.GetCvsRoot());
+    // A CVS/Root written by another client may hold a password; the output never shows it.
+    SendInfo(context, "CVSROOT...: " + MaskCvsRootPassword(context.GetCvsRoot()));
     SendInfo(context, "CVS PATH..: " + context.GetProjectName() + "\n");
     SendInfo(context, "LOCAL PATH: " + context.GetLocalPath() + "\n");
     const std::string& exe = GetSettings().GetCvsExePath();

@@ -45,6 +45,8 @@ CStatusBatch::CStatusBatch(const std::vector<StatusName>& names) {
 }
 
 CFolderFacts& CStatusBatch::Folder(const std::string& folder) {
+    if (m_last && folder == m_lastFolder)
+        return *m_last;
     std::string key = FolderKey(folder);
     std::unique_ptr<CFolderFacts>& facts = m_folders[key];
     if (!facts) {
@@ -52,10 +54,13 @@ CFolderFacts& CStatusBatch::Folder(const std::string& folder) {
         bool listWhole = count != m_namesPerFolder.end() && count->second >= kNamesWorthAListing;
         facts = std::make_unique<CFolderFacts>(folder, listWhole);
     }
+    m_lastFolder = folder;
+    m_last = facts.get();
     return *facts;
 }
 
 void CStatusBatch::Forget() {
+    m_last = nullptr;
     m_folders.clear();
 }
 

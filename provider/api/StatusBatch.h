@@ -61,4 +61,8 @@ private:
 
     std::unordered_map<std::string, int> m_namesPerFolder; // by lower-cased folder
     std::unordered_map<std::string, std::unique_ptr<CFolderFacts>> m_folders;
+    // The folder asked last: the names of a call come folder by folder, so most
+    // questions skip the lower-casing and hashing of the folder's text.
+    std::string m_lastFolder;
+    CFolderFacts* m_last = nullptr;
 };

@@ -159,7 +159,8 @@ bool CCVSContext::Execute(CCVSArgs& args) {
         return false;
     }
     // While the library waits for a silent server, a click on Cancel must still abort it.
-    bool ok = m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
+    bool ok =
+        m_glue->Execute(args.GetArgc(), args.GetArgv(), &m_environment, [this] { ProcessStatusInput(); });
     EndRunTexts();
     return ok;
 }

@@ -23,7 +23,10 @@ class CCVSGlue;
 class CDlgStatus;
 class CMsgWnd;
 
-class CCVSContext final : public CCVSConnectCallBack, public IStatusOwner, public ITextSink, public IModalHost {
+class CCVSContext final : public CCVSConnectCallBack,
+                          public IStatusOwner,
+                          public ITextSink,
+                          public IModalHost {
 public:
     explicit CCVSContext(HWND ideWindow);
     ~CCVSContext();

@@ -1,6 +1,7 @@
 #include "engine/CVSGlue.h"
 
 #include "engine/CVSStringMap.h"
+#include "ui/ModalHost.h"
 
 #include <shlwapi.h>
 
@@ -116,12 +117,14 @@ bool CCVSGlue::Bind() {
             char text[1024];
             snprintf(text, sizeof(text), "%s failed with error %d: %s", "LoadLibrary", static_cast<int>(code),
                      SystemMessage(code).c_str());
-            MessageBoxA(nullptr, text, "Error", MB_OK);
+            ProviderMessageBox(nullptr, text, "Error", MB_OK);
             return false;
         }
     }
     HMODULE library = m_library;
-    auto entry = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
+    auto entry = [library](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(library, name));
+    };
     m_abort = reinterpret_cast<dllglue_abort_fn>(entry("dllglue_abort"));
     m_main = reinterpret_cast<dllglue_main_fn>(entry("dllglue_main"));
     m_setConsoleOut = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleout"));
@@ -129,7 +132,7 @@ bool CCVSGlue::Bind() {
     m_setConsoleExit = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setconsoleexit"));
     m_setGetEnv = reinterpret_cast<dllglue_sethook_fn>(entry("dllglue_setgetenv"));
     if (!m_main || !m_setConsoleOut || !m_setConsoleErr || !m_setConsoleExit || !m_setGetEnv) {
-        MessageBoxA(nullptr, "cvs2ntlib.dll is not a usable CVS client library.", kCaption, MB_OK);
+        ProviderMessageBox(nullptr, "cvs2ntlib.dll is not a usable CVS client library.", kCaption, MB_OK);
         return false;
     }
     m_setConsoleOut(reinterpret_cast<void*>(&CCVSGlue::ConsoleOut));
@@ -145,7 +148,8 @@ bool CCVSGlue::ResolveProgramPath(std::string& path) const {
         return true;
     }
     HKEY key = nullptr;
-    bool installed = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    bool installed =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\CVS\\Pserver", 0, KEY_READ, &key) == ERROR_SUCCESS;
     if (installed) {
         RegCloseKey(key);
         path = ReadMachineText("SOFTWARE\\CVS\\Pserver", "InstallPath") + "cvs.exe";
@@ -160,13 +164,14 @@ bool CCVSGlue::ResolveProgramPath(std::string& path) const {
         return true;
     }
     if (!installed) {
-        MessageBoxA(nullptr, "cvs.exe path could not be resolved.", kCaption, MB_OK);
+        ProviderMessageBox(nullptr, "cvs.exe path could not be resolved.", kCaption, MB_OK);
         return false;
     }
     return true; // the installation's path, which Execute reports as not found
 }
 
-bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table, const std::function<void()>& whileWaiting) {
+bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table,
+                       const std::function<void()>& whileWaiting) {
     if (!Bind())
         return false;
     CCVSStringMap* remembered = m_table;
@@ -176,7 +181,7 @@ bool CCVSGlue::Execute(int argc, char** argv, CCVSStringMap* table, const std::f
     bool ok = false;
     if (ResolveProgramPath(program)) {
         if (program.size() >= MAX_PATH || !PathFileExistsA(program.c_str()))
-            MessageBoxA(nullptr, "cvs.exe not found", kCaption, MB_OK);
+            ProviderMessageBox(nullptr, "cvs.exe not found", kCaption, MB_OK);
         else
             ok = RunLibrary(program, argc, argv, whileWaiting);
     }
@@ -240,8 +245,8 @@ int CCVSGlue::RunOnHelperThread(CommandRun& run, const std::function<void()>& wh
     const DWORD kPollMs = 30;
     run.hookReady = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     run.hookDone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    HANDLE thread = run.hookReady && run.hookDone ? CreateThread(nullptr, 0, &LibraryThread, &run, 0, nullptr)
-                                                  : nullptr;
+    HANDLE thread =
+        run.hookReady && run.hookDone ? CreateThread(nullptr, 0, &LibraryThread, &run, 0, nullptr) : nullptr;
     if (!thread) {
         // Without a helper the library runs here; Cancel is then seen only when text arrives.
         for (HANDLE* event : {&run.hookReady, &run.hookDone}) {

@@ -55,7 +55,8 @@ private:
     static void ReleaseLibrary();
     bool ResolveProgramPath(std::string& path) const;
     struct CommandRun;
-    bool RunLibrary(const std::string& program, int argc, char** argv, const std::function<void()>& whileWaiting);
+    bool RunLibrary(const std::string& program, int argc, char** argv,
+                    const std::function<void()>& whileWaiting);
     static DWORD WINAPI LibraryThread(void* run);
     static int RunOnHelperThread(CommandRun& run, const std::function<void()>& whileWaiting);
     const char* AnswerLookup(const char* name);

@@ -4,6 +4,7 @@
 #include "engine/CVSContext.h"
 #include "engine/RunText.h"
 #include "ui/DlgPassword.h"
+#include "ui/ModalHost.h"
 
 #include <windows.h>
 
@@ -104,8 +105,8 @@ std::string CCVSController::QuestionFromOutput(const std::string& output) {
 void CCVSController::AskYesNo() {
     std::string question = QuestionFromOutput(m_context->GetOutput());
     m_context->ClearOutput();
-    int answer =
-        MessageBoxA(m_context->GetParentWindow(), question.c_str(), "CVS Alert", MB_ICONQUESTION | MB_YESNO);
+    int answer = ProviderMessageBox(m_context->GetParentWindow(), question.c_str(), "CVS Alert",
+                                    MB_ICONQUESTION | MB_YESNO);
     m_context->GetEnvironment().Set("CVSLIB_YESNO", answer == IDYES ? "yes" : "no");
 }
 

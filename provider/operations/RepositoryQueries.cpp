@@ -118,8 +118,15 @@ std::string CCVSController::GetRevisionFile(const std::string& path, const std::
         args.Add(revision);
     }
     args.Add(file.GetFileName());
-    if (!m_context->RunIn(path, args))
+    // Quietly: the revision's bytes are the command's output, not lines for the IDE.
+    const bool wasQuiet = m_context->IsQuiet();
+    m_context->SetQuiet(true);
+    const bool fetched = m_context->RunIn(path, args);
+    m_context->SetQuiet(wasQuiet);
+    if (!fetched) {
+        SetError(m_context->GetErrorText());
         return invalid;
+    }
     // A revision the file does not have succeeds without sending a file; the server
     // announces every file it prints, even an empty one, so no announcement means no file.
     if (m_context->GetOutput().empty() &&

@@ -245,8 +245,9 @@ bool CCVSController::CommitGroup(const std::vector<std::string>& group, bool kee
             path.MakeWritable();
             continue;
         }
-        if (settings.GetIndependentMode())
-            path.MakeReadOnly();
+        // Read-only is what marks a file as not checked out. unedit sets it only for a file
+        // still being edited, and the commit may already have ended the edit.
+        path.MakeReadOnly();
         path.GetBasePath().DeleteFile();
     }
     return true;

@@ -139,6 +139,18 @@ TEST_F(EntryLayerTest, TraceTextsAndLifetime) {
                                                                                 aux, sub);
     provider.Get<decltype(&SccCreateSubProject)>("SccCreateSubProject")(nullptr, nullptr, user, "p", "s", aux,
                                                                         sub);
+    // A listed file with its pristine copy: checked out by this user (0x1003).
+    CreateDirectoryA("c:\\w", nullptr);
+    CreateDirectoryA("c:\\w\\CVS", nullptr);
+    CreateDirectoryA("c:\\w\\CVS\\Base", nullptr);
+    for (const char* path : {"c:\\w\\a.cpp", "c:\\w\\CVS\\Base\\a.cpp"}) {
+        HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+    }
+    HANDLE entries = CreateFileA("c:\\w\\CVS\\Entries", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(entries, "/a.cpp/1.1/Thu Jan  1 00:00:00 1970//\n", 38, &written, nullptr);
+    CloseHandle(entries);
     LPCSTR files[1] = {"c:\\w\\a.cpp"};
     LONG status[1] = {0x1003};
     provider.Get<decltype(&SccQueryInfo)>("SccQueryInfo")(nullptr, 1, files, status);
@@ -171,15 +183,21 @@ TEST_F(EntryLayerTest, TraceTextsAndLifetime) {
         "OUTPUT:\n"
         "file_names      'c:\\w\\a.cpp' "
         "(00001003:SCC_STATUS_CONTROLLED,SCC_STATUS_CHECKEDOUT,SCC_STATUS_OUTBYUSER,)\n"
-        "RESULT: fffffff2 (SCC_E_OPNOTSUPPORTED)\n" +
+        "RESULT: 00000000 (SCC_OK)\n" +
         rule + "SccCheckin\n" + rule +
         "INPUT\nnum_files       1\nfile_names      c:\\w\\a.cpp\n"
         "comment         msg\nflags           00000000\noptions         " +
         nullPtr +
         "\nOut:\n"
         "options         " +
-        nullPtr + "\nRESULT: 4294967282 (SCC_E_OPNOTSUPPORTED)\n";
+        nullPtr + "\nRESULT: 4294967281 (SCC_E_NONSPECIFICERROR)\n";
     EXPECT_EQ(expected, trace);
+    for (const char* path : {"c:\\w\\CVS\\Base\\a.cpp", "c:\\w\\CVS\\Entries", "c:\\w\\a.cpp"}) {
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path);
+    }
+    for (const char* path : {"c:\\w\\CVS\\Base", "c:\\w\\CVS", "c:\\w"})
+        RemoveDirectoryA(path);
 
     provider.Unload();
     EXPECT_FALSE(PathExists(traceFile));

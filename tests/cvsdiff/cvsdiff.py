@@ -497,6 +497,11 @@ def add_and_remove(s):
     s.cvs("add", "n.txt", cwd=s.module + "/newdir")
     s.cvs("remove", "-f", "b.txt")
     s.cvs("commit", "-m", "adds and removes")
+    if not s.is_library:
+        # The reference client keeps an add's description only with a local
+        # repository; over a server it is lost. The library keeps it (CVS/<name>,t)
+        # and gives it to the new file after the commit, as admin -t- does here.
+        harness.ReferenceClient(s.fixture).run(["admin", "-t-a description", "new.txt"], s.wc, s.home)
     s.cvs("update")
 
 
@@ -762,7 +767,8 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--self-check", action="store_true")
     ap.add_argument("--with-self-check", action="store_true",
-                    help="run the self-check first; a harness that fails it fails the run")
+                    help="also run each diff scenario with the reference client a second time and compare "
+                         "the two reference sides: a harness that reports differences there fails the run")
     ap.add_argument("--only", default="")
     ap.add_argument("--verbose", action="store_true", help="print every command with its status and time")
     opts = ap.parse_args()
@@ -775,32 +781,11 @@ def main():
     passed = failed = skipped = 0
     # The server runs as an unprivileged user, who must reach the repository: a
     # build tree inside a private home folder would not do, so it lives in /tmp.
-    status = run_self_check(opts, only) if opts.with_self_check and not opts.self_check else 0
     server_dir = tempfile.mkdtemp(prefix="pendra-cvsdiff-")
     try:
-        return run_scenarios(opts, only, server_dir) or status
+        return run_scenarios(opts, only, server_dir)
     finally:
         shutil.rmtree(server_dir, ignore_errors=True)
-
-
-def run_self_check(opts, only):
-    """The reference client on both sides must pass every comparison: a harness
-    change that reports differences between equal sides fails here at once."""
-    global WORK
-    outer = WORK
-    WORK = os.path.join(outer, "self-check")
-    os.makedirs(WORK)
-    os.chmod(WORK, 0o755)
-    server_dir = tempfile.mkdtemp(prefix="pendra-cvsdiff-self-")
-    print("== harness self-check: the reference client on both sides ==")
-    try:
-        status = run_scenarios(argparse.Namespace(**dict(vars(opts), self_check=True)), only, server_dir)
-    finally:
-        shutil.rmtree(server_dir, ignore_errors=True)
-        WORK = outer
-    print("== harness self-check %s ==" % ("FAILED" if status else "passed"))
-    sys.stdout.flush()
-    return status
 
 
 def run_scenarios(opts, only, server_dir):
@@ -825,6 +810,9 @@ def run_scenarios(opts, only, server_dir):
                 continue
             try:
                 sides = [("ref", refclient), ("lib", libclient)] if sc["kind"] == "diff" else [("lib", libclient)]
+                self_check = opts.with_self_check and not opts.self_check and sc["kind"] == "diff"
+                if self_check:
+                    sides.append(("ref2", refclient))
                 built = []
                 for side_name, client in sides:
                     side = Side(side_name, client, fx, name.replace("-", "_"), WORK)
@@ -839,7 +827,12 @@ def run_scenarios(opts, only, server_dir):
                     problems = compare_sides(sc, built[0], built[1], fx)
                 else:
                     problems = list(built[0].problems)
-                problems += secret_leaks(built[-1])
+                if self_check:
+                    # Two runs of the reference client must compare equal, or the
+                    # harness itself reports differences that are not there.
+                    problems += ["harness self-check (reference against reference): " + p
+                                 for p in compare_sides(sc, built[0], built[2], fx)]
+                problems += secret_leaks(built[1] if sc["kind"] == "diff" else built[0])
                 if opts.verbose:
                     for side in built:
                         for args, r, _ in side.steps:

@@ -89,6 +89,36 @@ def exists(rel, present=True, text=None, lib_only=False):
     return step
 
 
+def import_with_links():
+    """Imports a folder holding links to a private file outside it and to itself."""
+    def step(s, h):
+        src = s.path("tree")
+        os.makedirs(os.path.join(src, "inner"))
+        with open(os.path.join(src, "plain.txt"), "w") as f:
+            f.write("plain\n")
+        with open(os.path.join(src, "inner", "i.txt"), "w") as f:
+            f.write("inner\n")
+        os.makedirs(s.path("private"))
+        with open(s.path("private/id.key"), "w") as f:
+            f.write("SECRET KEY\n")
+        # (a folder link: Wine shows links to folders as reparse points, as
+        # Windows shows every link, but not links to files; the native tests of
+        # the core cover those)
+        os.symlink(s.path("private"), os.path.join(src, "keys"))
+        os.symlink(".", os.path.join(src, "self"))
+        os.symlink(os.path.join(src, "inner"), os.path.join(src, "inner", "again"))
+        # Which link is named first follows the folder's listing: the lines are
+        # compared as a set.
+        r = s.cvs("-d", s.root, "import", "-m", "with links", s.module + "/imp", "vendor", "start",
+                  cwd="tree", compare_out=False)
+        links = sorted(l.replace(s.module, "MODULE") for l in r.out.replace("\r", "").splitlines()
+                       if l.startswith("L "))
+        s.check(links == ["L MODULE/imp/inner/again", "L MODULE/imp/keys", "L MODULE/imp/self"],
+                "links named: %r" % links)
+        s.check(r.rc != 0, "an import that skipped links succeeded (cvs fails it): %r" % r)
+    return step
+
+
 SEQUENCES = [
     # -- edit, update, unedit ------------------------------------------------
     # unedit after an update must go back to the revision of CVS/Baserev, so the
@@ -115,6 +145,9 @@ SEQUENCES = [
     ("edit-sticky-unedit", [
         co(), cvs("edit", "a.txt"), cvs("update", "-r", "REL_1", "a.txt"),
         cvs("unedit", "a.txt", yesno="yes", out=False), cvs("update", "-A"), cvs("update")]),
+    ("edit-remove-unedit", [
+        co(), cvs("edit", "a.txt"), cvs("remove", "-f", "a.txt"), cvs("unedit", "a.txt", fails=True),
+        cvs("update", "a.txt"), cvs("unedit", "a.txt"), cvs("update")]),
     ("edit-commit-unedit", [
         co(), cvs("edit", "a.txt"), write("a.txt", A + "line4\n"), cvs("commit", "-m", "edited"),
         cvs("unedit", "a.txt"), cvs("update")]),
@@ -143,6 +176,9 @@ SEQUENCES = [
         write("b.txt", "b1\nsecond edit\n"), cvs("update", "-C", "b.txt"),
         exists(".#b.txt.1.1.1.1", text="b1\nsecond edit\n"),
         exists(".#b.txt.1.1.1.1-1", text="b1\nfirst edit\n", lib_only=True)]),
+    ("checkout-sticky-over-working-copy", [
+        co(), write("a.txt", "line1 local\nline2 on trunk\nline3\n"), co("-r", "REL_1"), co("-A"),
+        co("-r", "BR1"), cvs("update", "-A")]),
 
     # -- a new file from the server over a file of the user ----------------------
     ("created-over-unversioned-file", [
@@ -154,6 +190,9 @@ SEQUENCES = [
         co(), mkdir("fresh"), write("fresh/f.txt", "mine\n"), write("sub/g.txt", "mine too\n"),
         other_new("fresh/f.txt", "theirs\n"), other_new("sub/g.txt", "theirs too\n"),
         cvs("update", "-d", fails=True), cvs("update", "-d", "sub", fails=True)]),
+
+    # -- import never follows a link ------------------------------------------------
+    ("import-skips-links", [import_with_links(), co(), cvs("update", "-d")]),
 
     # -- "do not change anything" -------------------------------------------------
     ("trial-runs-change-nothing", [
@@ -183,6 +222,9 @@ SEQUENCES = [
         co(), cvs("remove", "-f", "b.txt", "sub/c.txt"), write("b.txt", "b back\n"),
         write("sub/c.txt", "c back\n"), cvs("commit", "-m", "nothing", fails=True),
         cvs("remove", "b.txt"), delete("b.txt"), cvs("commit", "-m", "b removed")]),
+    ("removed-then-recreated-clean-copy", [
+        co(), delete("b.txt"), cvs("remove", "b.txt"), write("b.txt", "b back\n"),
+        cvs("update", "-C", "b.txt"), cvs("update", "-A"), cvs("commit", "-m", "b")]),
     ("added-then-removed-then-recreated", [
         co(), write("n.txt", "new\n"), cvs("add", "n.txt"), delete("n.txt"), cvs("remove", "n.txt"),
         write("n.txt", "again\n"), cvs("add", "n.txt"), cvs("commit", "-m", "n")]),

@@ -10,6 +10,10 @@
 #include "test_support.h"
 #include "timefmt.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 using namespace cvstest;
 
 namespace {
@@ -126,5 +130,59 @@ TEST(Backup, AnEarlierCopyMovesOnInsteadOfBeingOverwritten) {
     EXPECT_EQ(read_text(".#a.txt.1.1-1"), "older copy\n");
     EXPECT_EQ(read_text(".#a.txt.1.1-2"), "first copy\n");
 }
+
+TEST(Add, TheDescriptionWaitsInTheWorkingCopyAndReachesTheNewFile) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("n.txt", "new\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/n.txt\n/n.txt/0/dummy timestamp//\nok\n",
+                    server_greeting() + "Checked-in ./\nmod/n.txt\n/n.txt/1.1///\nok\n",
+                    server_greeting() + "M RCS file: /repo/mod/n.txt,v\nM done\nok\n"};
+    ASSERT_EQ(run(host, {"add", "-m", "what n is\nin two lines", "n.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("CVS/n.txt,t"), "what n is\nin two lines");
+    ASSERT_EQ(run(host, {"commit", "-m", "new file"}), 0) << host.err_text;
+    EXPECT_EQ(host.connections, 3);
+    std::string admin = host.sent.substr(host.sent.rfind("BEGIN AUTH REQUEST"));
+    EXPECT_NE(admin.find("Argument -t-what n is\nArgumentx in two lines\nArgument --\n"), std::string::npos)
+        << admin;
+    EXPECT_NE(admin.find("Argument n.txt\nadmin\n"), std::string::npos) << admin;
+    EXPECT_FALSE(exists("CVS/n.txt,t"));
+    EXPECT_EQ(host.out_text.find("RCS file"), std::string::npos) << host.out_text;
+}
+
+TEST(Add, AnAddedFileGivenUpTakesItsDescriptionWithIt) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Entries", read_text("CVS/Entries") + "/n.txt/0/dummy timestamp//\n");
+    write_text("CVS/n.txt,t", "old description");
+    TestHost host;
+    host.scripts = {server_greeting() + "Remove-entry ./\nmod/n.txt\nok\n"};
+    ASSERT_EQ(run(host, {"remove", "-f", "n.txt"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("CVS/n.txt,t"));
+}
+
+#ifndef _WIN32
+// (Wine shows no link to a file as a link, so this runs natively only; the
+// differential tests import links to folders through the Windows build.)
+TEST(Import, NamesLinksAndNeverFollowsThem) {
+    ScratchDir dir;
+    write_text("outside/id.key", "SECRET KEY\n");
+    write_text("tree/plain.txt", "plain\n");
+    ASSERT_EQ(symlink((dir.path() + "/outside/id.key").c_str(), "tree/key.txt"), 0);
+    ASSERT_EQ(symlink(".", "tree/self"), 0);
+    ASSERT_EQ(symlink("/nowhere/at/all", "tree/dangling"), 0);
+    ASSERT_EQ(chdir_into("tree"), 0);
+    TestHost host;
+    host.scripts = {server_greeting() + "M N mod/plain.txt\nok\n"};
+    EXPECT_EQ(run(host, {"-d", kRoot, "import", "-m", "m", "mod", "v", "r"}), 1);
+    EXPECT_EQ(host.sent.find("SECRET"), std::string::npos);
+    EXPECT_EQ(host.sent.find("key.txt"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("self"), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("Modified plain.txt\n"), std::string::npos) << host.sent;
+    for (const char* line : {"L mod/key.txt\n", "L mod/self\n", "L mod/dangling\n", "N mod/plain.txt\n"})
+        EXPECT_NE(host.out_text.find(line), std::string::npos) << line << host.out_text;
+}
+#endif
 
 } // namespace

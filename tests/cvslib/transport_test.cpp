@@ -9,12 +9,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "base.h"
 #include "commands.h"
 #include "sys.h"
 #include "test_support.h"
+#include "timefmt.h"
 
 using namespace cvstest;
 
@@ -116,6 +120,35 @@ TEST(Transport, AServerThatNeverAnswersEndsInAClearError) {
     std::string root = ":pserver:alice@127.0.0.1:" + std::to_string(server.port) + "/repo";
     EXPECT_NE(cvs::run_cvs(host, "cvs", {"-d", root, "co", "mod"}), 0);
     EXPECT_NE(host.err_text.find("did not answer in time"), std::string::npos) << host.err_text;
+}
+
+// A pserver that accepts, authenticates and answers the start-up, then never
+// reads again: a large request fills the socket's buffers and the write waits.
+TEST(Transport, AServerThatStopsReadingEndsInAClearErrorAtTheTimeLimit) {
+    SilentServer server;
+    std::atomic<bool> finished{false};
+    std::thread deaf([&] {
+        int peer = ::accept(server.fd, nullptr, nullptr);
+        std::string reply = server_greeting();
+        (void)!::write(peer, reply.data(), reply.size());
+        // Gives up after half a minute, so a client that hangs fails instead.
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::close(peer);
+    });
+    ScratchDir dir;
+    std::string root = ":pserver:alice@127.0.0.1:" + std::to_string(server.port) + "/repo";
+    write_text("CVS/Root", root + "\n");
+    write_text("CVS/Repository", "mod\n");
+    write_text("CVS/Entries", "/a.txt/1.1/" + cvs::format_entries_time(1) + "//\nD\n");
+    write_text("a.txt", std::string(64 << 20, 'x')); // more than any socket buffers hold
+    TestHost host;
+    host.real_connections = true;
+    host.vars["CVSLIB_TIMEOUT"] = "2";
+    EXPECT_EQ(cvs::run_cvs(host, "cvs", {"diff", "a.txt"}), cvs::kExitTrouble) << host.err_text;
+    EXPECT_NE(host.err_text.find("did not read what was sent in time"), std::string::npos) << host.err_text;
+    finished = true;
+    deaf.join();
 }
 
 } // namespace

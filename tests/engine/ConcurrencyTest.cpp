@@ -13,8 +13,7 @@ class ConcurrencyTest : public EngineTest {
 protected:
     // Waits until `done` holds or about ten seconds have passed, answering the messages other
     // threads send to this thread's windows meanwhile (their text for the IDE), as an IDE does.
-    template <typename Condition>
-    static bool WaitFor(Condition done) {
+    template <typename Condition> static bool WaitFor(Condition done) {
         for (int i = 0; i < 1000 && !done(); ++i) {
             MSG msg;
             PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
@@ -104,7 +103,8 @@ TEST_F(ConcurrencyTest, TheLibrarysTextAndQuestionsReachTheContextOnItsOwnThread
         callbackThreads.push_back(GetCurrentThreadId());
         return 0;
     });
-    other->GetEnvironment().Set("FAKECVS_unedit", "out:a.txt has been modified; revert changes? |yesno|out:done\n");
+    other->GetEnvironment().Set("FAKECVS_unedit",
+                                "out:a.txt has been modified; revert changes? |yesno|out:done\n");
     DialogWatcher question("CVS Alert", [](HWND box) { PressButton(box, IDYES); });
     CCVSController controller(other.get());
     CCVSArgs args;

@@ -30,8 +30,8 @@ HWND CreateIdeWindow() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "PendraTestIde";
     RegisterClassA(&windowClass);
-    return CreateWindowExA(0, "PendraTestIde", "IDE", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+    return CreateWindowExA(0, "PendraTestIde", "IDE", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
 }
 
 class ContextLifeTest : public EngineTest {
@@ -66,7 +66,8 @@ TEST_F(ContextLifeTest, ClosingTheSolutionInsideTheLoginDialogLeavesTheRequestAW
         ideEnabledDuringLogin = IsWindowEnabled(ide) ? 1 : 0;
         // The IDE closes the solution meanwhile (a disabled window still gets sent messages).
         SendMessageA(ide, WM_TEST_CLOSE_SOLUTION, 0, 0);
-        SendMessageA(GetDlgItem(dialog, IDC_PASSWORD_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("pw"));
+        SendMessageA(GetDlgItem(dialog, IDC_PASSWORD_PASSWORD), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>("pw"));
         PressButton(dialog, IDOK);
     });
     ASSERT_TRUE(HasMessageWindow());
@@ -119,6 +120,31 @@ TEST_F(ContextLifeTest, AContextLetGoWhileAnotherThreadsRequestRunsEndsWithThatR
     // The context went with the page's request, on the page's thread; its message window is
     // the IDE thread's, and that thread ends it.
     EXPECT_TRUE(pumpUntil([&] { return !HasMessageWindow(); }));
+}
+
+TEST_F(ContextLifeTest, TheProvidersMessageBoxesKeepTheIdeDisabledToo) {
+    CCVSContext* ideContext = NewIdeContext();
+    GetSettings().SetCvsExePath(scratch.Path() + "\\no-cvs.exe");
+    std::atomic<int> ideEnabledDuringBox{-1};
+    std::atomic<int> boxes{0};
+    DialogWatcher box("Pendra CVS SCC", [&](HWND window) {
+        if (GetDlgItem(window, IDC_STATUS_CANCEL))
+            return; // the status window shares the caption
+        ideEnabledDuringBox = IsWindowEnabled(ide) ? 1 : 0;
+        ++boxes;
+        PressButton(window, IDOK);
+    });
+    {
+        CCVSController controller(ideContext);
+        CCVSArgs args;
+        args.Add("update");
+        EXPECT_FALSE(ideContext->RunIn(scratch.Path(), args));
+    }
+    EXPECT_EQ(1, boxes);
+    EXPECT_EQ(0, ideEnabledDuringBox) << "\"cvs.exe not found\" left the IDE usable";
+    EXPECT_TRUE(IsWindowEnabled(ide));
+    ReleaseContext(ideContext);
+    EXPECT_FALSE(HasMessageWindow());
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(WorkingFilesTest, CheckInCommitsUneditsAndSetsTheAttributes) {
          false,
          {},
          {"args:[commit][-m][the comment][a.c][b.c]", "args:[unedit][a.c][b.c]"},
-         false /* unedit's business */},
+         true},
         {true,
          false,
          {{"COMMIT_FORCED", "1"}, {"COMMIT_CHECKEDITS", "1"}},

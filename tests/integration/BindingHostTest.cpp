@@ -10,6 +10,7 @@
 
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
+#include "engine/CvsHome.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
 #include "ui/resource.h"
@@ -124,6 +125,7 @@ protected:
         SetRegistryText("SETTINGS", "USECOMPRESSION", "0");
         SetRegistryText("SETTINGS", "INDEPENDENTMODE", "1");
         SetRegistryText("SETTINGS", "VENDORNAME", "Pendra Tests");
+        SetRegistryText("SETTINGS", "LOGOUTONCLOSE", "0");
         CCVSSettings& settings = GetSettings();
         settings.SetCvsExePath(program);
         settings.SetHideStatusUI(false);
@@ -190,6 +192,20 @@ TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
     ASSERT_EQ(2u, Output().size());
     EXPECT_NE(std::string::npos, Output()[1].find("longer than the IDE can store"));
 
+    // A root another client stored with its password: the IDE's output never shows it.
+    {
+        std::ofstream rootFile(wc + "\\CVS\\Root");
+        rootFile << aliceRoot << "\n";
+    }
+    Output().clear();
+    char aux3[SCC_PRJPATH_LEN] = "";
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux3, "",
+                                           &CollectOutput, 0));
+    ASSERT_GE(Output().size(), 3u);
+    EXPECT_EQ(0u, Output()[2].find("CVSROOT...: :pserver:alice:")) << Output()[2];
+    for (const std::string& line : Output())
+        EXPECT_EQ(std::string::npos, line.find("alice-pw")) << line;
+
     // Closing without LOGOUTONCLOSE runs nothing.
     Output().clear();
     EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
@@ -197,6 +213,9 @@ TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
 }
 
 TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModules) {
+    SetRegistryText("SETTINGS", "LOGOUTONCLOSE", "1");
+    const std::string passwordFile = GetCvsHomeFolder() + "\\.cvspass";
+    DeleteFileA(passwordFile.c_str());
     Provider provider;
     ASSERT_TRUE(provider.Load());
     auto logins = AnswerLogins();
@@ -243,6 +262,24 @@ TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModule
     EXPECT_EQ(root, std::string(subAux));
     EXPECT_EQ("unchanged-marker", RegistryText("CVSMODULES", "Module_0"));
     EXPECT_FALSE(PathExists(sub));
+
+    // The login kept the password in the provider's per-user folder; closing with
+    // LOGOUTONCLOSE takes it out again.
+    std::string stored;
+    ASSERT_TRUE(ReadFileText(passwordFile, stored));
+    EXPECT_NE(std::string::npos, stored.find(root)) << stored;
+    char openAux[SCC_PRJPATH_LEN] = "";
+    ASSERT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), openAux, "",
+                                           &CollectOutput, 0));
+    Output().clear();
+    EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
+    std::string closing;
+    for (const std::string& line : Output())
+        closing += line + "\n";
+    EXPECT_NE(std::string::npos, closing.find("cvs logout")) << closing;
+    stored.clear();
+    ReadFileText(passwordFile, stored);
+    EXPECT_EQ(std::string::npos, stored.find(root)) << stored;
 }
 
 TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
@@ -268,6 +305,31 @@ TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
     EXPECT_EQ(0, listed.code) << listed.err;
 }
 
+TEST_F(BindingHostTest, OpeningANewFolderWithCreateIfNewConnectsAndImportsIt) {
+    Provider provider;
+    ASSERT_TRUE(provider.Load());
+    auto logins = AnswerLogins();
+    const std::string module = "opened" + std::to_string(GetTickCount());
+    const std::string folder = work.Path() + "\\" + module;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string offeredModule;
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        offeredModule = TextOfWindow(GetDlgItem(dialog, IDC_CONNECT_MODULE));
+        SetText(dialog, IDC_CONNECT_CVSROOT, root);
+        PressButton(dialog, IDOK);
+    });
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "";
+    std::strcpy(project, module.c_str());
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), aux, "",
+                                           &CollectOutput, SCC_OP_CREATEIFNEW));
+    EXPECT_EQ(1, connect.Seen());
+    EXPECT_EQ(module, offeredModule);
+    EXPECT_TRUE(PathExists(folder + "\\CVS\\Entries"));
+    EXPECT_EQ(0, reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module}).code);
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVSROOT...: " + root));
+    EXPECT_NE(Output().end(), std::find(Output().begin(), Output().end(), "CVS PATH..: " + module));
+}
+
 TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
     auto context = std::make_unique<CCVSContext>(nullptr);
     context->SetTextOutProc(&CollectOutput);
@@ -280,6 +342,7 @@ TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
         dialog.m_cvsRoot = root;
         dialog.m_suggestedModule = "suggested";
         HWND focus = nullptr;
+        std::string moduleShown;
         std::vector<bool> enabled;
         DialogWatcher watcher(kConnectCaption, [&](HWND window) {
             GUITHREADINFO info = {sizeof(info)};
@@ -288,12 +351,18 @@ TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
             for (int id : {IDC_CONNECT_WORKDIR, IDC_CONNECT_BROWSE_FOLDER, IDC_CONNECT_CVSROOT, IDC_CONNECT_VERIFY,
                            IDC_CONNECT_MODULE, IDC_CONNECT_BROWSE_MODULES, IDOK, IDCANCEL, IDHELP})
                 enabled.push_back(IsWindowEnabled(GetDlgItem(window, id)) != FALSE);
-            Sleep(200);
+            moduleShown = TextOfWindow(GetDlgItem(window, IDC_CONNECT_MODULE));
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Sleep(300);
             SaveWindowPng(window, "binding-connect-dialog");
+            // No help file beside this program: Help does nothing, the dialog stays usable.
+            PressButton(window, IDHELP);
+            Sleep(300);
             PressButton(window, IDCANCEL);
         });
         EXPECT_EQ(IDCANCEL, dialog.DoModal());
         EXPECT_EQ((std::vector<bool>{false, false, false, false, true, true, true, true, true}), enabled);
+        EXPECT_EQ("suggested", moduleShown); // no module given: the suggested one is shown
         ASSERT_NE(nullptr, focus);
         EXPECT_TRUE(focus == GetDlgItem(GetParent(focus), IDC_CONNECT_MODULE) ||
                     GetParent(focus) == GetDlgItem(GetParent(GetParent(focus)), IDC_CONNECT_MODULE))
@@ -390,7 +459,9 @@ TEST_F(BindingHostTest, TheModuleBrowserListsTheRepositoryOneLevelAtATime) {
             SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(smallmod));
             smallmodExpandedAgain = next(smallmod, TVGN_CHILD) ? 1 : 0;
         }
-        Sleep(200);
+        SendMessageA(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(top));
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Sleep(300);
         SaveWindowPng(window, "binding-module-browser");
         PressButton(window, IDOK);
     });

@@ -169,6 +169,13 @@ bool WaitForListing(HWND list) {
     return false;
 }
 
+bool IdeSaw(const std::string& text) {
+    for (const std::string& line : IdeLines())
+        if (line == text)
+            return true;
+    return false;
+}
+
 class RepositoryTest : public UiTest {
 protected:
     static std::unique_ptr<ScratchFolder>& Work() {
@@ -284,9 +291,17 @@ TEST_F(RepositoryTest, RevisionFilesKeepEveryByteOfBinariesAndTheWorkingCopysLin
 
     const std::string text = Reference("cvs -f -Q update -p -r 1.2 a.txt");
     ASSERT_EQ("alpha\nbeta\n", text);
+    IdeLines().clear();
     path = controller.GetRevisionFile(File("a.txt"), "1.2", false);
     ASSERT_TRUE(ReadFileText(path, got));
     EXPECT_EQ(ToCrLf(text), got);
+    // The IDE sees the command, not the revision's contents.
+    bool echoed = false;
+    for (const std::string& line : IdeLines()) {
+        echoed = echoed || line == "cvs update -p -r 1.2 a.txt";
+        EXPECT_EQ(std::string::npos, line.find("beta")) << line;
+    }
+    EXPECT_TRUE(echoed);
     GetSettings().SetUseUnixLF(true);
     path = controller.GetRevisionFile(File("a.txt"), "1.2", false); // over the read-only copy
     ASSERT_TRUE(ReadFileText(path, got));
@@ -642,6 +657,14 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEDEFAULTVER"));
     EXPECT_STRNE("", options.Lookup("CHECKOUT_GETDATEVER"));
 
+    // The table, handed to the get command, gives its update options in their order.
+    {
+        IdeLines().clear();
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
+        EXPECT_TRUE(IdeSaw("cvs update -P -kb fifty.txt"));
+    }
+
     // Reopened: the -kb entry is selected. Changes then cancelled leave the table alone.
     const std::string dateBefore = options.Lookup("CHECKOUT_GETDATEVER");
     {
@@ -698,6 +721,13 @@ TEST_F(RepositoryTest, TagDialogListsTheRealTagsReversedAndFillsTheField) {
     EXPECT_EQ("start", revisionTag);
     EXPECT_STREQ("start", options.Lookup("CHECKOUT_GETREVVER"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEREVVER"));
+    {
+        IdeLines().clear();
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
+        EXPECT_TRUE(IdeSaw("cvs update -r start fifty.txt"));
+        EXPECT_EQ("Tstart", CCVSPath(File("fifty.txt")).GetEntryTagDate());
+    }
 
     {
         CDlgCheckInOpts sheet(context.get(), "Check-in Advanced Options...", nullptr);

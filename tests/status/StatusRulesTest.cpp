@@ -27,7 +27,7 @@ protected:
         ASSERT_FALSE(fixture["REPO"].empty()) << "no fixture.env in " << SERVER_DIR;
         repo = fixture["REPO"];
         const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        wc = ReferenceCheckout(repo, "statusmod", std::string("wc-") + test);
+        wc = ReferenceCheckout(fixture["CVSROOT_ALICE"], PasswordOf(fixture["USERS"], "alice"), "statusmod", std::string("wc-") + test);
         ASSERT_FALSE(wc.empty()) << "the reference client could not check out statusmod";
         context = std::make_unique<CCVSContext>(nullptr);
         context->SetLocalPath(wc);

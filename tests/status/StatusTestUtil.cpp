@@ -69,11 +69,34 @@ UnixResult RunUnix(const std::string& script) {
     return result;
 }
 
-std::string ReferenceCheckout(const std::string& repo, const std::string& module, const std::string& name) {
+std::string ReferenceCheckout(const std::string& root, const std::string& password, const std::string& module,
+                              const std::string& name) {
     std::string target = std::string(STATUS_SCRATCH) + "/" + name;
-    UnixResult r = RunUnix("rm -rf '" + target + "'\nmkdir -p '" + STATUS_SCRATCH + "'\ncd '" + STATUS_SCRATCH +
-                           "'\nHOME='" + STATUS_SCRATCH + "' cvs -Q -f -d '" + repo + "' checkout -d '" + name +
-                           "' '" + module + "'\nchown -R --reference='" + repo + "/CVSROOT' '" + repo + "'");
+    std::string home = STATUS_SCRATCH;
+    // cvs login reads the password from a terminal: it gets one.
+    std::string login = "python3 - <<'PY'\n"
+                        "import os, pty\n"
+                        "pid, fd = pty.fork()\n"
+                        "if pid == 0:\n"
+                        "    os.execvp('cvs', ['cvs', '-f', '-d', '" + root + "', 'login'])\n"
+                        "out = b''\n"
+                        "sent = False\n"
+                        "while True:\n"
+                        "    try:\n"
+                        "        chunk = os.read(fd, 4096)\n"
+                        "    except OSError:\n"
+                        "        break\n"
+                        "    if not chunk:\n"
+                        "        break\n"
+                        "    out += chunk\n"
+                        "    if not sent and b'password:' in out.lower():\n"
+                        "        os.write(fd, b'" + password + "\\n')\n"
+                        "        sent = True\n"
+                        "os.waitpid(pid, 0)\n"
+                        "PY\n";
+    UnixResult r = RunUnix("rm -rf '" + target + "'\nmkdir -p '" + home + "'\ncd '" + home + "'\nexport HOME='" +
+                           home + "'\n" + login + "cvs -Q -f -d '" + root + "' checkout -d '" + name + "' '" +
+                           module + "'");
     if (r.code != 0)
         return std::string();
     return WinPathOf(target);

@@ -25,9 +25,11 @@ UnixResult RunUnix(const std::string& script);
 // "/a/b" -> "Z:\a\b"
 std::string WinPathOf(const std::string& unixPath);
 
-// Checks the module out with the reference client into <scratch>/<name> (emptied
-// first) and returns the Windows path of the new working copy.
-std::string ReferenceCheckout(const std::string& repo, const std::string& module, const std::string& name);
+// Checks the module out with the reference client over the server's pserver root into
+// <scratch>/<name> (emptied first) and returns the Windows path of the new working copy.
+// Its CVS/Root names the server, as an IDE user's working copy would.
+std::string ReferenceCheckout(const std::string& root, const std::string& password, const std::string& module,
+                              const std::string& name);
 
 void WriteText(const std::string& path, const std::string& text);
 // Moves the file's write time by `seconds` from what it is now.
