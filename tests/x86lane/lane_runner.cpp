@@ -80,5 +80,9 @@ int main(int argc, char** argv) {
             bad = bad || name == member.name;
         std::printf("[x86 lane] %-24s %s\n", member.name.c_str(), bad ? "FAILED" : "passed");
     }
+    // The lane passes on this line only: a process that Wine or the emulator ends early may
+    // still exit with 0.
+    if (failed.empty())
+        std::printf("[x86 lane] all %u members passed\n", static_cast<unsigned>(members.size()));
     return failed.empty() ? 0 : 1;
 }
