@@ -36,7 +36,8 @@ function(pendra_add_test name)
     # Alone, one member costs one emulated process start: for a developer re-running it.
     add_test(NAME ${name} COMMAND x86lane --member ${name} $<TARGET_FILE:${name}> "${T_X86_FILTER}"
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES LABELS x86member)
+    set_tests_properties(${name} PROPERTIES LABELS x86member
+                         PASS_REGULAR_EXPRESSION "\\[x86 lane\\] all [0-9]+ members passed")
     # Read the test's properties once the caller's folder has set them all.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL pendra_x86_lane_join [[${name}]] [[${T_X86_FILTER}]])")
   elseif(PENDRA_X86_TREE)
@@ -104,7 +105,10 @@ function(pendra_x86_lane_finish)
     set(total 1800)
   endif()
   add_test(NAME x86_lane COMMAND x86lane ${args} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(x86_lane PROPERTIES LABELS x86lane TIMEOUT ${total})
+  # A process that Wine or the emulator ends early may exit with 0: only the runner's last
+  # line says that every member ran and passed.
+  set_tests_properties(x86_lane PROPERTIES LABELS x86lane TIMEOUT ${total}
+                       PASS_REGULAR_EXPRESSION "\\[x86 lane\\] all [0-9]+ members passed")
   if(env)
     set_tests_properties(x86_lane PROPERTIES ENVIRONMENT "${env}")
   endif()

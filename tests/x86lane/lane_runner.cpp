@@ -25,7 +25,10 @@ bool ParseMembers(int argc, char** argv, std::vector<Member>& members) {
     for (int i = 1; i < argc; i += 4) {
         if (std::strcmp(argv[i], "--member") != 0 || i + 3 >= argc)
             return false;
-        members.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+        // Absolute now: a member's cases may change the current folder.
+        char full[MAX_PATH] = {0};
+        DWORD length = GetFullPathNameA(argv[i + 2], MAX_PATH, full, nullptr);
+        members.push_back({argv[i + 1], length > 0 && length < MAX_PATH ? full : argv[i + 2], argv[i + 3]});
     }
     return !members.empty();
 }
@@ -62,15 +65,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: x86lane --member <name> <dll> <gtest filter> [--member ...]\n");
         return 2;
     }
+    // Each member starts in the folder the lane started in, as its own program would.
+    char start[MAX_PATH] = {0};
+    GetCurrentDirectoryA(MAX_PATH, start);
     std::vector<std::string> failed;
-    for (const Member& member : members)
+    for (const Member& member : members) {
+        SetCurrentDirectoryA(start);
         if (RunMember(member) != 0)
             failed.push_back(member.name);
+    }
     for (const Member& member : members) {
         bool bad = false;
         for (const std::string& name : failed)
             bad = bad || name == member.name;
         std::printf("[x86 lane] %-24s %s\n", member.name.c_str(), bad ? "FAILED" : "passed");
     }
+    // The lane passes on this line only: a process that Wine or the emulator ends early may
+    // still exit with 0.
+    if (failed.empty())
+        std::printf("[x86 lane] all %u members passed\n", static_cast<unsigned>(members.size()));
     return failed.empty() ? 0 : 1;
 }
