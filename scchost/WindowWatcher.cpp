@@ -52,6 +52,23 @@ std::string FileNameFor(int number, const std::string& caption) {
     return prefix + (name.empty() ? std::string("window") : name) + ".png";
 }
 
+// Sets a control's text and reads it back a moment later: a dialog still setting up its
+// controls on a busy machine can overwrite the first attempt.
+bool TypeInto(HWND control, const std::string& text) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                            &ignored);
+        Sleep(150);
+        std::string now = TextOfControl(control);
+        bool same = now == text;
+        SecureZeroMemory(&now[0], now.size());
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 bool IsOwnVisibleTopWindow(HWND window, HWND host) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
@@ -238,10 +255,12 @@ void WindowWatcher::Answer(HWND window, const DialogAnswer& answer) {
             Cancel(window, "it has no control " + std::to_string(field.first));
             return;
         }
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
-                            &ignored);
+        bool kept = TypeInto(control, text);
         SecureZeroMemory(&text[0], text.size());
+        if (!kept) {
+            Cancel(window, "its control " + std::to_string(field.first) + " did not keep the answer");
+            return;
+        }
         // Values that hold a secret are never echoed; the others show what was typed.
         bool secret = field.second.find("{password}") != std::string::npos;
         filled += (filled.empty() ? "" : ", ") + std::to_string(field.first) + "=" +
