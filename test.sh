@@ -41,7 +41,7 @@ x86_hello() {
   printf '#include <stdio.h>\nint main(void) { printf("hello from x86 (%%d-bit)\\n", (int)sizeof(void*) * 8); return 0; }\n' >"$dir/hello.c"
   i686-w64-mingw32-gcc -O2 -static -o "$dir/hello.exe" "$dir/hello.c"
   local start=$SECONDS out
-  out=$(/usr/lib/wine/wine "$dir/hello.exe" 2>"$dir/err") || true
+  out=$(/usr/lib/wine/wine "$dir/hello.exe" 2>"$dir/err" | tr -d '\r') || true
   if [ "$out" != "hello from x86 (32-bit)" ]; then
     echo "x86 lane: a 32-bit program does not run here, so the 32-bit deliverables cannot be tested." >&2
     echo "  /usr/lib/wine/wine hello.exe printed: ${out:-nothing}" >&2
