@@ -41,7 +41,7 @@ LONG __cdecl CollectIdeOutput(LPCSTR text, DWORD) {
 // The values these tests change, so the other tests of this program find them as they were.
 const char* const kTouchedSettings[] = {"USERINIT",       "CVSEXEPATH",      "HIDESTATUSUI",
                                         "USECOMPRESSION", "INDEPENDENTMODE", "USEQUICKCOMPARE",
-                                        "DIFFEXE"};
+                                        "DIFFEXE",        "NOCHECKOUTUPDATES"};
 
 bool GetSetting(const char* name, std::string& value) {
     char text[2048] = {0};
@@ -111,6 +111,7 @@ struct Provider {
     decltype(&SccProperties) properties = nullptr;
     decltype(&SccRunScc) runScc = nullptr;
     decltype(&SccGetCommandOptions) getCommandOptions = nullptr;
+    decltype(&SccCheckout) checkout = nullptr;
     void* context = nullptr;
 
     template <typename F> void Find(F& f, const char* name) {
@@ -128,7 +129,8 @@ struct Provider {
         Find(properties, "SccProperties");
         Find(runScc, "SccRunScc");
         Find(getCommandOptions, "SccGetCommandOptions");
-        if (!initialize || !uninitialize || !openProject || !diff || !history || !properties || !runScc ||
+        Find(checkout, "SccCheckout");
+        if (!checkout ||!initialize || !uninitialize || !openProject || !diff || !history || !properties || !runScc ||
             !getCommandOptions)
             return false;
         char name[SCC_NAME_LEN + 1], label[SCC_AUXLABEL_LEN + 1];
@@ -439,6 +441,34 @@ TEST_F(DiffExportsHostTest, CommandOptionsAreOfferedShownAndHandedBack) {
         EXPECT_EQ(nullptr, options);
         EXPECT_EQ(1, settings.Seen());
     }
+}
+
+TEST_F(DiffExportsHostTest, ACheckOutWithoutAnOptionBlockUsesTheSheetsOptions) {
+    LoadWith({{"INDEPENDENTMODE", "1"}, {"NOCHECKOUTUPDATES", "0"}});
+    const std::string file = File("a.txt");
+    LPCSTR names[] = {file.c_str()};
+    auto updateLine = [] {
+        for (const std::string& line : IdeOutput())
+            if (line.compare(0, 11, "cvs update ") == 0)
+                return line;
+        return std::string();
+    };
+    // Before the sheet: a plain update.
+    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr));
+    EXPECT_EQ(std::string::npos, updateLine().find(" -A ")) << updateLine();
+
+    // "Reset sticky" chosen in the sheet; the IDE then checks out with a null option block.
+    DialogWatcher answer("Get/Check-out Advanced Options...", [](HWND sheet) {
+        HWND page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        SendMessageA(GetDlgItem(page, IDC_UPD_RESETSTICKY), BM_CLICK, 0, 0);
+        PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    });
+    void* options = nullptr;
+    ASSERT_EQ(SCC_OK, provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_CHECKOUT, &options));
+    ASSERT_NE(nullptr, options);
+    IdeOutput().clear();
+    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr));
+    EXPECT_NE(std::string::npos, updateLine().find(" -A ")) << updateLine();
 }
 
 TEST_F(DiffExportsHostTest, HistoryAndPropertiesOpenTheirSheets) {
