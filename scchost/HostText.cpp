@@ -42,7 +42,7 @@ const NamedCode kCommands[] = {
 
 // One command of the language: its words after the verb and the options it takes.
 // An option that ends in "=" takes the next word as its value.
-struct CommandSpec {
+struct CommandForm {
     const char* verb;
     int minArgs;
     int maxArgs; // -1: any number
@@ -50,8 +50,8 @@ struct CommandSpec {
     const char* usage;
 };
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> table = {
+const std::vector<CommandForm>& Commands() {
+    static const std::vector<CommandForm> table = {
         {"open", 1, 1, {"--project=", "--aux=", "--create", "--expect="},
          "open DIR [--project NAME] [--aux CVSROOT] [--create]   bind the session to a project folder"},
         {"bind", 1, 1, {"--project=", "--aux=", "--change-path", "--expect="},
@@ -85,16 +85,16 @@ const std::vector<CommandSpec>& Commands() {
     return table;
 }
 
-const CommandSpec* FindCommand(const std::string& verb) {
-    for (const CommandSpec& spec : Commands())
-        if (verb == spec.verb)
-            return &spec;
+const CommandForm* FindCommand(const std::string& verb) {
+    for (const CommandForm& form : Commands())
+        if (verb == form.verb)
+            return &form;
     return nullptr;
 }
 
-bool TakesValue(const CommandSpec& spec, const std::string& option, bool& known) {
+bool TakesValue(const CommandForm& form, const std::string& option, bool& known) {
     known = false;
-    for (const std::string& allowed : spec.options) {
+    for (const std::string& allowed : form.options) {
         if (allowed == option) {
             known = true;
             return false;
@@ -223,12 +223,12 @@ bool ParseCommand(const std::vector<std::string>& words, HostCommand& command, s
         error = "no command";
         return false;
     }
-    const CommandSpec* spec = FindCommand(words[0]);
-    if (!spec) {
+    const CommandForm* form = FindCommand(words[0]);
+    if (!form) {
         error = "unknown command \"" + words[0] + "\"";
         return false;
     }
-    command.verb = spec->verb;
+    command.verb = form->verb;
     for (size_t i = 1; i < words.size(); ++i) {
         const std::string& word = words[i];
         bool isOption = word.size() > 1 && word[0] == '-' && command.verb != "echo" && command.verb != "edit";
@@ -237,14 +237,14 @@ bool ParseCommand(const std::vector<std::string>& words, HostCommand& command, s
             continue;
         }
         bool known = false;
-        bool takesValue = TakesValue(*spec, word, known);
+        bool takesValue = TakesValue(*form, word, known);
         if (!known) {
-            error = "unknown option " + word + " of " + command.verb + "; usage: " + spec->usage;
+            error = "unknown option " + word + " of " + command.verb + "; usage: " + form->usage;
             return false;
         }
         if (takesValue) {
             if (i + 1 >= words.size()) {
-                error = word + " needs a value; usage: " + spec->usage;
+                error = word + " needs a value; usage: " + form->usage;
                 return false;
             }
             command.options[word] = words[++i];
@@ -253,8 +253,8 @@ bool ParseCommand(const std::vector<std::string>& words, HostCommand& command, s
         }
     }
     int count = static_cast<int>(command.args.size());
-    if (count < spec->minArgs || (spec->maxArgs >= 0 && count > spec->maxArgs)) {
-        error = "wrong number of arguments; usage: " + std::string(spec->usage);
+    if (count < form->minArgs || (form->maxArgs >= 0 && count > form->maxArgs)) {
+        error = "wrong number of arguments; usage: " + std::string(form->usage);
         return false;
     }
     long ignored = 0;
@@ -282,8 +282,8 @@ bool CommandNumber(const std::string& name, long& number) {
 
 std::string CommandUsage() {
     std::string text;
-    for (const CommandSpec& spec : Commands())
-        text += std::string("  ") + spec.usage + "\n";
+    for (const CommandForm& form : Commands())
+        text += std::string("  ") + form.usage + "\n";
     text += "  Every command but echo also takes --expect RESULT: that result counts as success.\n";
     return text;
 }
