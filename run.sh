@@ -27,7 +27,8 @@ for f in orvik.dll cvs2ntlib.dll scchost.exe; do
   [ -f "$dist/$f" ] || { echo "run.sh: $dist/$f is missing; run ./build.sh" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/pendra-demo.XXXXXX)
+# No dot in the folder name: the server's repository path is made from it.
+work=$(mktemp -d /tmp/pendra-demo-XXXXXX)
 server=$work/server
 pictures=$work/pictures
 mkdir -p "$pictures"
@@ -109,10 +110,14 @@ session() {
   local script=$work/$1
   # sed reads a backslash in the replacement as an escape: double them.
   sed -e "s|{project}|${project//\\/\\\\}|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
+  # Into a file, not a pipe: a helper Wine starts for the first window may inherit the
+  # program's output and would keep a pipe open after the session ends.
+  local rc=0
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
     --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
-    --script "$(winpath "$script")" 2>&1 | tr -d '\r'
-  return "${PIPESTATUS[0]}"
+    --script "$(winpath "$script")" > "$script.log" 2>&1 || rc=$?
+  tr -d '\r' < "$script.log"
+  return $rc
 }
 
 status=0

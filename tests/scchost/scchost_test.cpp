@@ -48,10 +48,19 @@ HostRun RunHost(const std::string& arguments, const std::string& input = std::st
     if (!input.empty())
         WriteFile(inWrite, input.data(), static_cast<DWORD>(input.size()), &written, nullptr);
     CloseHandle(inWrite);
+    // Read until the program has ended and its output is drained, not until the pipe closes: a
+    // helper Wine starts for the first window (explorer) may inherit the pipe and keep it open.
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(outRead, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-        run.output.append(buffer, got);
+    DWORD deadline = GetTickCount() + 120000;
+    for (;;) {
+        bool ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(outRead, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+               ReadFile(outRead, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+            run.output.append(buffer, got);
+        if (ended || GetTickCount() > deadline)
+            break;
+    }
     CloseHandle(outRead);
     // A console program's lines end in CR LF; the expectations are written with LF.
     std::string text;
@@ -59,7 +68,6 @@ HostRun RunHost(const std::string& arguments, const std::string& input = std::st
         if (!(run.output[i] == '\r' && i + 1 < run.output.size() && run.output[i + 1] == '\n'))
             text += run.output[i];
     run.output = text;
-    WaitForSingleObject(process.hProcess, 60000);
     GetExitCodeProcess(process.hProcess, &run.exitCode);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
