@@ -29,6 +29,8 @@ done
 
 # No dot in the folder name: the server's repository path is made from it.
 work=$(mktemp -d /tmp/pendra-demo-XXXXXX)
+# The server runs as its own user and must reach the repository inside (mktemp makes 0700).
+chmod 755 "$work"
 server=$work/server
 pictures=$work/pictures
 mkdir -p "$pictures"
@@ -102,7 +104,6 @@ project_unix="$WINEPREFIX/drive_c/projects/$module"
 project='C:\projects\'"$(basename "$module")"
 # A Unix path as the Wine prefix sees it (its Z: drive is the root folder).
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
-pictures_win=$(winpath "$pictures")
 
 # One IDE session: scchost answers the login, comment and connect windows, pictures each window
 # and closes the history window after a few seconds.
@@ -112,9 +113,11 @@ session() {
   sed -e "s|{project}|${project//\\/\\\\}|g" -e "s|{module}|$module|g" "tools/demo/$1" > "$script"
   # Into a file, not a pipe: a helper Wine starts for the first window may inherit the
   # program's output and would keep a pipe open after the session ends.
-  local rc=0
+  # Each day numbers its pictures from 01: a folder of its own keeps them apart.
+  local day_pictures=$pictures/${1%.scc} rc=0
+  mkdir -p "$day_pictures"
   $wine "$dist/scchost.exe" --pendra --password-from env:PENDRA_DEMO_PASSWORD \
-    --cvsroot "$cvsroot" --module "$module" --pictures "$pictures_win" --cancel-after 4 \
+    --cvsroot "$cvsroot" --module "$module" --pictures "$(winpath "$day_pictures")" --cancel-after 4 \
     --script "$(winpath "$script")" > "$script.log" 2>&1 || rc=$?
   tr -d '\r' < "$script.log"
   return $rc
@@ -156,7 +159,7 @@ say "Where things are"
 echo "working copy: $project_unix  ($project in the Wine prefix)"
 [ -n "$started_server" ] && echo "server:       $cvsroot (repository $repo)"
 echo "pictures:     $pictures"
-ls "$pictures" 2>/dev/null | sed 's/^/  /'
+(cd "$pictures" && find . -name '*.png' | sort | sed 's|^\./|  |')
 echo "Wine prefix:  $WINEPREFIX"
 if [ $status -ne 0 ]; then
   echo "run.sh: the session failed (scchost exit status $status)" >&2

@@ -229,7 +229,10 @@ const DialogAnswer* WindowWatcher::RuleFor(const std::string& caption) const {
 }
 
 // The window the host's modal loop is running: the active window of the host's thread, when it
-// is not the host itself. A modeless window (a progress window) is never active then.
+// is not the host itself and its owner is disabled. A window without an owner (a provider's
+// history sheet, a login window on the desktop) counts while the host's own window is disabled,
+// as a provider keeps it behind such windows. A modeless window (a progress window) is never
+// active then.
 HWND WindowWatcher::ActiveModalWindow() const {
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
@@ -239,7 +242,9 @@ HWND WindowWatcher::ActiveModalWindow() const {
     if (root == m_settings.hostWindow)
         return nullptr;
     HWND owner = GetWindow(root, GW_OWNER);
-    return owner && !IsWindowEnabled(owner) ? root : nullptr;
+    if (owner)
+        return IsWindowEnabled(owner) ? nullptr : root;
+    return m_settings.hostWindow && !IsWindowEnabled(m_settings.hostWindow) ? root : nullptr;
 }
 
 void WindowWatcher::Answer(HWND window, const DialogAnswer& answer) {

@@ -7,6 +7,7 @@
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
+#include "ui/ModalHost.h"
 #include "workcopy/CVSPath.h"
 
 #include <cstring>
@@ -69,6 +70,19 @@ void SendProjectInformation(CCVSContext& context) {
     SendInfo(context, "LOCAL PATH: " + context.GetLocalPath() + "\n");
     const std::string& exe = GetSettings().GetCvsExePath();
     SendInfo(context, "CVS EXE...: " + (exe.empty() ? std::string("(default)") : exe) + "\n");
+}
+// Before the IDE opens a project it has no output window for the provider: the reason
+// a binding failed is shown in a message box, or the user would see a bare error code.
+void ReportBindingFailure(CCVSContext& context, HWND owner, const std::string& local, const std::string& module) {
+    if (context.HasTextOut())
+        return; // already in the IDE's output
+    std::string reason = TrimText(context.GetErrorText());
+    if (reason.empty())
+        reason = TrimText(context.GetOutput());
+    std::string text = "The folder " + local + " could not be bound to the module " + module + ".";
+    if (!reason.empty())
+        text += "\n\n" + reason;
+    ProviderMessageBox(owner, text.c_str(), "Pendra CVS SCC", MB_OK | MB_ICONERROR);
 }
 } // namespace
 
@@ -207,10 +221,17 @@ SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, L
         context->SetCvsRoot(aux);
         CCVSController controller(context);
         if (!controller.InitModuleFolder(dialog.m_module, local)) {
-            // No such module yet: it is made from the folder.
             CCVSPath(local).RemoveCvsAdmin();
-            if (!controller.ImportModule(dialog.m_module, local))
+            // A login the user cancelled or the server refused says nothing about the module:
+            // an import would only ask for the same password again.
+            const auto login = controller.GetLoginOutcome();
+            if (login == CCVSController::LoginOutcome::Cancelled)
+                return SCC_I_OPERATIONCANCELED;
+            // No such module yet: it is made from the folder.
+            if (login == CCVSController::LoginOutcome::Failed || !controller.ImportModule(dialog.m_module, local)) {
+                ReportBindingFailure(*context, hWnd, local, project);
                 return SCC_E_NONSPECIFICERROR;
+            }
         }
     }
     settings.UpdateModuleList(project, false);

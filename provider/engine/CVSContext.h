@@ -72,6 +72,9 @@ public:
         if (!m_textOut)
             m_textOut = callback;
     }
+    // False until the IDE opened a project: before that nothing the provider says is seen
+    // unless it shows it itself.
+    bool HasTextOut() const { return m_textOut != nullptr; }
     void SetParentWindow(HWND window) { m_parentWindow = window; }
     HWND GetParentWindow() const { return m_parentWindow; }
     void SetOwnerWindow(HWND window) { m_ownerWindow = window; }

@@ -48,6 +48,7 @@ bool CCVSController::Login(const std::string& cvsroot, bool temporaryRoot) {
     dialog.m_password = m_context->GetEnvironment().Lookup("CVS_GETPASS");
     if (dialog.DoModal() != IDOK) {
         SetError(std::string());
+        m_loginOutcome = LoginOutcome::Cancelled;
         return false;
     }
     CCVSArgs args;
@@ -68,7 +69,8 @@ bool CCVSController::Login(const std::string& cvsroot, bool temporaryRoot) {
     if (temporaryRoot)
         m_context->SetCvsRoot(rememberedRoot);
     if (ok && m_context->GetErrorText().find("Error connecting") != std::string::npos)
-        return false;
+        ok = false;
+    m_loginOutcome = ok ? LoginOutcome::Succeeded : LoginOutcome::Failed;
     return ok;
 }
 

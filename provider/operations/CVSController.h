@@ -33,6 +33,10 @@ public:
     // context's (the connect dialog's connection test).
     bool Login(const std::string& cvsroot, bool temporaryRoot);
     bool Logout();
+    // How the last login of this request ended: the user's cancel and a refused login say
+    // nothing about the command that asked for it.
+    enum class LoginOutcome { None, Succeeded, Cancelled, Failed };
+    LoginOutcome GetLoginOutcome() const { return m_loginOutcome; }
     void PromptPassword() override;
     void AskYesNo() override;
 
@@ -100,6 +104,7 @@ private:
 private:
     static const size_t kLastErrorSize = 1024;
     char m_lastError[kLastErrorSize];
+    LoginOutcome m_loginOutcome = LoginOutcome::None;
     CCVSContextCallBack* m_previous; // the controller this one stands in for on its thread
     // The context outlives the request even when the host lets it go meanwhile; the last
     // member, so it goes after everything else of the controller.

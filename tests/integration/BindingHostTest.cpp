@@ -305,6 +305,58 @@ TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {
     EXPECT_EQ(0, listed.code) << listed.err;
 }
 
+TEST_F(BindingHostTest, ARefusedOrCancelledLoginEndsTheBindingWithoutAnImport) {
+    // Without a status window the only "Pendra CVS SCC" window is the provider's message box.
+    SetRegistryText("SETTINGS", "HIDESTATUSUI", "1");
+    struct Case {
+        const char* name;
+        bool cancel;
+        SCCRTN expected;
+    };
+    for (const Case& c : {Case{"refused", false, SCC_E_NONSPECIFICERROR},
+                          Case{"cancelled", true, SCC_I_OPERATIONCANCELED}}) {
+        SCOPED_TRACE(c.name);
+        DeleteFileA((GetCvsHomeFolder() + "\\.cvspass").c_str());
+        Provider provider;
+        ASSERT_TRUE(provider.Load());
+        const std::string module = std::string(c.name) + std::to_string(GetTickCount());
+        const std::string folder = work.Path() + "\\" + module;
+        DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+            SetText(dialog, IDC_CONNECT_CVSROOT, root);
+            SetText(dialog, IDC_CONNECT_MODULE, module);
+            PressButton(dialog, IDOK);
+        });
+        DialogWatcher login(kLoginCaption, [&](HWND dialog) {
+            SetText(dialog, IDC_PASSWORD_PASSWORD, "not-alice-pw");
+            PressButton(dialog, c.cancel ? IDCANCEL : IDOK);
+        });
+        std::string report;
+        DialogWatcher box("Pendra CVS SCC", [&](HWND window) {
+            for (const std::string& text : WindowTexts(window))
+                report += text + "\n";
+            PressButton(window, IDOK);
+        });
+        char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "", local[MAX_PATH];
+        std::strcpy(local, folder.c_str());
+        BOOL isNew = FALSE;
+        EXPECT_EQ(c.expected,
+                  provider.getProjPath(provider.context, nullptr, user, project, local, aux, FALSE, &isNew));
+        // One question only: the import that would follow a missing module never runs.
+        EXPECT_EQ(1, login.Seen());
+        EXPECT_NE(0, reference.Run(".", {"-Q", "-d", aliceRoot, "rls", module}).code) << "nothing imported";
+        EXPECT_FALSE(PathExists(folder + "\\CVS"));
+        if (c.cancel) {
+            EXPECT_EQ(0, box.Seen()) << report;
+        } else {
+            // Before SccOpenProject the IDE shows no output: the reason comes in a message box.
+            EXPECT_EQ(1, box.Seen());
+            EXPECT_NE(std::string::npos, report.find("could not be bound to the module " + module)) << report;
+            EXPECT_NE(std::string::npos, report.find("rejected access")) << report;
+            EXPECT_EQ(std::string::npos, report.find("not-alice-pw")) << report;
+        }
+    }
+}
+
 TEST_F(BindingHostTest, OpeningANewFolderWithCreateIfNewConnectsAndImportsIt) {
     Provider provider;
     ASSERT_TRUE(provider.Load());

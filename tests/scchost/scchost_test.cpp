@@ -264,6 +264,10 @@ TEST_F(ScchostTest, CancelsAnUnansweredModalWindowOnlyWhenAsked) {
     EXPECT_EQ(0u, run.exitCode) << run.output;
     EXPECT_TRUE(Contains(run.output, "[window] \"Fake History\"\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[window] \"Fake History\" cancelled: nobody answered it within 1 s")) << run.output;
+    // A modal window without an owner, the host's window disabled behind it.
+    HostRun unowned = RunHost(Fake() + "--cancel-after 1 history unowned.c");
+    EXPECT_EQ(0u, unowned.exitCode) << unowned.output;
+    EXPECT_TRUE(Contains(unowned.output, "\"Fake History\" cancelled: nobody answered it within 1 s")) << unowned.output;
 }
 
 } // namespace

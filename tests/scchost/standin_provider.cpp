@@ -172,10 +172,16 @@ LONG __cdecl SccCheckin(LPVOID context, HWND window, LONG, LPCSTR*, LPCSTR, LONG
     return answer.text == expected ? 0 : -26;
 }
 
-// A window nobody answers, for the unattended cancel.
-LONG __cdecl SccHistory(LPVOID context, HWND window, LONG, LPCSTR*, LONG, LPVOID) {
+// A window nobody answers, for the unattended cancel. For a name with "unowned" the window has
+// no owner and the IDE's window is kept disabled behind it, as some providers do.
+LONG __cdecl SccHistory(LPVOID context, HWND window, LONG count, LPCSTR* names, LONG, LPVOID) {
     Log("SccHistory", context);
-    Answer answer = ShowFakeDialog(window, "Fake History");
+    const bool unowned = count > 0 && std::strstr(names[0], "unowned");
+    if (unowned && window)
+        EnableWindow(window, FALSE);
+    Answer answer = ShowFakeDialog(unowned ? nullptr : window, "Fake History");
+    if (unowned && window)
+        EnableWindow(window, TRUE);
     return answer.button == IDCANCEL ? 0 : -15;
 }
 
