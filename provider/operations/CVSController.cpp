@@ -5,6 +5,7 @@
 #include "engine/RunText.h"
 #include "ui/DlgPassword.h"
 #include "ui/ModalHost.h"
+#include "workcopy/CVSPath.h"
 
 #include <windows.h>
 
@@ -78,7 +79,12 @@ bool CCVSController::Logout() {
     Progress("Logging out ...");
     CCVSArgs args;
     args.Add("logout");
-    return m_context->RunIn(m_context->GetLocalPath(), args);
+    // The project folder may be gone by the time the IDE closes it; the password stored for
+    // its CVSROOT must go all the same (a parent folder could be another working copy).
+    std::string folder = m_context->GetLocalPath();
+    if (!CCVSPath(folder).IsDirectory())
+        folder = CCVSPath::GetTempDirectoryPath().GetString();
+    return m_context->RunIn(folder, args);
 }
 
 void CCVSController::PromptPassword() {

@@ -219,7 +219,8 @@ TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModule
     Provider provider;
     ASSERT_TRUE(provider.Load());
     auto logins = AnswerLogins();
-    const std::string folder = work.Path() + "\\bound";
+    ScratchFolder outer{"pendra-binding-outer"};
+    const std::string folder = outer.Path() + "\\bound";
     std::atomic<int> step{0};
     std::string proposedModule, proposedRoot;
     DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
@@ -264,13 +265,15 @@ TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModule
     EXPECT_FALSE(PathExists(sub));
 
     // The login kept the password in the provider's per-user folder; closing with
-    // LOGOUTONCLOSE takes it out again.
+    // LOGOUTONCLOSE takes it out again, even when the project's folders are gone by then.
     std::string stored;
     ASSERT_TRUE(ReadFileText(passwordFile, stored));
     EXPECT_NE(std::string::npos, stored.find(root)) << stored;
     char openAux[SCC_PRJPATH_LEN] = "";
     ASSERT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, folder.c_str(), openAux, "",
                                            &CollectOutput, 0));
+    outer.Remove();
+    ASSERT_FALSE(PathExists(outer.Path()));
     Output().clear();
     EXPECT_EQ(SCC_OK, provider.closeProject(provider.context));
     std::string closing;

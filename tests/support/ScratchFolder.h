@@ -32,7 +32,7 @@ public:
         return path;
     }
 
-private:
+    // Removes the folder with everything in it before the test is done.
     void Remove() {
         // A folder that is the current directory cannot be removed.
         char temp[MAX_PATH] = {0};
@@ -45,5 +45,7 @@ private:
         op.fFlags = FOF_NO_UI;
         SHFileOperationA(&op);
     }
+
+private:
     std::string m_path;
 };
