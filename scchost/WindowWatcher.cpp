@@ -1,8 +1,9 @@
 #include "WindowWatcher.h"
 
-#include "PngWriter.h"
+#include "WindowPicture.h"
 
 #include <chrono>
+#include <vector>
 
 namespace scchost {
 namespace {
@@ -83,46 +84,6 @@ std::string CaptionOf(HWND window) {
     char text[512] = {0};
     WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
     return text;
-}
-
-bool SaveWindowPicture(HWND window, const std::string& path) {
-    RECT rect;
-    if (!GetWindowRect(window, &rect))
-        return false;
-    int width = rect.right - rect.left, height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
-        return false;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = bitmap != nullptr;
-    if (ok) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (!BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY))
-            PrintWindow(window, memory, 0);
-        GdiFlush();
-        std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-        const uint8_t* bgra = static_cast<const uint8_t*>(bits);
-        for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-            rgb[i * 3] = bgra[i * 4 + 2];
-            rgb[i * 3 + 1] = bgra[i * 4 + 1];
-            rgb[i * 3 + 2] = bgra[i * 4];
-        }
-        SelectObject(memory, old);
-        ok = WritePng(path, width, height, rgb);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return ok;
 }
 
 WindowWatcher::WindowWatcher(WatcherSettings settings, Transcript& transcript)

@@ -61,7 +61,5 @@ private:
 
 // A window's caption without sending it a message (its thread may be waiting for us).
 std::string CaptionOf(HWND window);
-// Captures a window as it is on the screen into a PNG file.
-bool SaveWindowPicture(HWND window, const std::string& path);
 
 } // namespace scchost

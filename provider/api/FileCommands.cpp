@@ -11,6 +11,7 @@
 #include "settings/CVSSettings.h"
 #include "ui/CommentText.h"
 #include "ui/DlgComment.h"
+#include "ui/WaitCursor.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/PathText.h"
 
@@ -95,17 +96,6 @@ bool AskForComment(CCVSContext* context, HWND parent) {
     context->SetComment(dialog.m_comment);
     return true;
 }
-
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 SCCRTN Result(bool ok) {
     return ok ? SCC_OK : SCC_E_NONSPECIFICERROR;

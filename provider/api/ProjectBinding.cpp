@@ -8,6 +8,7 @@
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
 #include "ui/ModalHost.h"
+#include "ui/WaitCursor.h"
 #include "workcopy/CVSPath.h"
 
 #include <cstring>
@@ -46,17 +47,6 @@ bool WriteBounded(LPSTR target, const std::string& text, size_t size) {
     std::memcpy(target, text.c_str(), text.size() + 1);
     return true;
 }
-
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 void SendInfo(CCVSContext& context, const std::string& text) {
     context.SendText(text.c_str(), SCC_MSG_INFO);

@@ -4,6 +4,7 @@
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
 #include "ui/ModuleState.h"
+#include "ui/WaitCursor.h"
 
 #include <shlobj.h>
 
@@ -25,17 +26,6 @@ HtmlHelpFunction LoadHtmlHelp() {
     }();
     return function;
 }
-
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 int FindPrefix(const CComboBox& box, const std::string& text) {
     return static_cast<int>(
