@@ -5,6 +5,7 @@
 // The DLL's context is its own code's object: this program calls only the exports on it
 // (and reads one field through an inline accessor), never the engine functions it links.
 #include "DialogWatcher.h"
+#include "FixtureEnv.h"
 #include "Screenshot.h"
 #include "ScratchFolder.h"
 #include "UiTestUtil.h"
@@ -37,31 +38,7 @@ namespace {
 const char kLoginCaption[] = "CVS Repository Login ...";
 const char kStatusCaption[] = "Pendra CVS SCC";
 
-// KEY=VALUE lines of the fixture's fixture.env (values may be shell-quoted).
-std::map<std::string, std::string> ReadFixture() {
-    std::map<std::string, std::string> values;
-    std::ifstream file(std::string(SERVER_DIR) + "/fixture.env");
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, equals)] = value;
-    }
-    return values;
-}
 
-std::string PasswordOf(const std::string& users, const std::string& user) {
-    size_t at = users.find(user + ":");
-    if (at == std::string::npos)
-        return std::string();
-    size_t end = users.find(' ', at);
-    return users.substr(at + user.size() + 1,
-                        end == std::string::npos ? std::string::npos : end - at - user.size() - 1);
-}
 
 // The status window now on screen, if any (the provider's message boxes share its caption).
 HWND FindStatusWindow() {
@@ -178,7 +155,7 @@ class HostTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        fixture = ReadFixture();
+        fixture = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
         ASSERT_FALSE(fixture["CVSROOT_ALICE"].empty()) << "no fixture.env in " << SERVER_DIR;
         root = fixture["CVSROOT_ALICE"];
         password = PasswordOf(fixture["USERS"], "alice");

@@ -1,6 +1,5 @@
 // RefClient.h - the reference Linux cvs client, run for a Windows test program by the
 // loopback helper refclient.py (started with the server fixture).
-//   FixtureValues      KEY=VALUE lines of a fixture's .env file
 //   ReferenceResult    exit status and output of one reference command
 //   RunReference       runs "cvs -f <args>" in a folder below the helper's root
 //   ReferencePath      the Windows path (Z:) of a folder below that root
@@ -9,26 +8,12 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <fstream>
+#include "FixtureEnv.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
-inline std::map<std::string, std::string> FixtureValues(const std::string& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, equals)] = value;
-    }
-    return values;
-}
 
 struct ReferenceResult {
     int code = -1;

@@ -2,6 +2,7 @@
 // works through the engine (the real cvs2ntlib.dll beside this program), bob and the checks
 // use the reference client, run natively through Wine's "start /unix".
 #include "DialogWatcher.h"
+#include "FixtureEnv.h"
 #include "Screenshot.h"
 #include "ScratchFolder.h"
 #include "UiTestUtil.h"
@@ -31,21 +32,6 @@
 
 namespace {
 
-std::map<std::string, std::string> ReadFixture() {
-    std::map<std::string, std::string> values;
-    std::ifstream file(std::string(SERVER_DIR) + "/fixture.env");
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, equals)] = value;
-    }
-    return values;
-}
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -185,7 +171,7 @@ protected:
 
     void SetUp() override {
         UiTest::SetUp();
-        fixture = ReadFixture();
+        fixture = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
         ASSERT_FALSE(fixture["CVSROOT_ALICE"].empty()) << "no fixture.env in " << SERVER_DIR;
         char program[MAX_PATH] = {0};
         GetModuleFileNameA(nullptr, program, MAX_PATH);

@@ -6,28 +6,7 @@
 #include <fstream>
 
 std::map<std::string, std::string> ReadFixture(const std::string& serverDir) {
-    std::map<std::string, std::string> values;
-    std::ifstream file(WinPathOf(serverDir + "/fixture.env"));
-    std::string line;
-    while (std::getline(file, line)) {
-        size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        std::string value = line.substr(equals + 1);
-        if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
-            value = value.substr(1, value.size() - 2);
-        values[line.substr(0, equals)] = value;
-    }
-    return values;
-}
-
-std::string PasswordOf(const std::string& users, const std::string& user) {
-    size_t at = users.find(user + ":");
-    if (at == std::string::npos)
-        return std::string();
-    size_t end = users.find(' ', at);
-    size_t start = at + user.size() + 1;
-    return users.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return FixtureValues(WinPathOf(serverDir + "/fixture.env"));
 }
 
 std::string WinPathOf(const std::string& unixPath) {

@@ -8,11 +8,12 @@
 
 #include <windows.h>
 
+#include "FixtureEnv.h"
+
 #include <map>
 #include <string>
 
 std::map<std::string, std::string> ReadFixture(const std::string& serverDir);
-std::string PasswordOf(const std::string& users, const std::string& user);
 
 struct UnixResult {
     int code = -1; // -1: did not finish in time
