@@ -3,7 +3,8 @@
 #
 #   ./run.sh                   a loopback CVS server with a sample module, and a two-day IDE
 #                              session against it through scchost (the provider under Wine)
-#   ./run.sh CVSROOT MODULE    the same session against your own server and module; the
+#   ./run.sh CVSROOT MODULE    the same session against your own server: a new MODULE gets
+#                              the sample's files first, and the session commits to it; the
 #                              password comes from CVS_PASSWORD or is asked for
 #
 # Prints the session's transcript, saves pictures of the provider's windows and says where the
@@ -14,7 +15,7 @@ cd "$(dirname "$0")"
 top=$PWD
 
 if [ $# -ne 0 ] && [ $# -ne 2 ]; then
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 if [ "${PENDRA_DEMO_NO_BUILD:-}" != 1 ]; then
@@ -43,6 +44,8 @@ cleanup() {
   if [ -n "$started_server" ] && [ "${PENDRA_DEMO_KEEP:-}" != 1 ]; then
     python3 tests/fixtures/pserver/pserver.py stop "$server" >/dev/null 2>&1 || true
   fi
+  # The Linux client's password file for your server.
+  [ -n "${refhome:-}" ] && rm -rf "$refhome"
 }
 trap cleanup EXIT
 
@@ -71,6 +74,29 @@ else
   fi
 fi
 export PENDRA_DEMO_PASSWORD=$password
+
+# On a server of your own the session needs the sample's files: a new module gets them first
+# (through the Linux cvs client, logged in from a private folder that goes afterwards); a
+# module that exists must be one this demo made, as the session commits to it.
+if [ -z "$started_server" ]; then
+  refhome=$work/reference-home
+  mkdir -m 700 "$refhome"
+  reference() { HOME=$refhome cvs -f -d "$cvsroot" "$@"; }
+  case $cvsroot in
+    :pserver:*) HOME=$refhome python3 tools/demo/ref-login.py "$cvsroot" PENDRA_DEMO_PASSWORD ||
+                  { echo "run.sh: the Linux cvs client could not log in to $cvsroot" >&2; exit 1; } ;;
+  esac
+  if reference -Q rls "$module" >/dev/null 2>&1; then
+    if ! reference -Q rls "$module/src/main.c" "$module/docs/guide.txt" >/dev/null 2>&1; then
+      echo "run.sh: the module $module exists on that server and is not the demo's sample;" >&2
+      echo "  name a new module (the session commits to it and removes a file)" >&2
+      exit 1
+    fi
+  else
+    say "Putting the sample module into \"$module\" on $cvsroot"
+    HOME=$refhome tools/demo/make-sample-module.sh "$cvsroot" "$module"
+  fi
+fi
 
 # A display for the provider's windows and a fresh Wine prefix.
 if [ -z "${DISPLAY:-}" ]; then

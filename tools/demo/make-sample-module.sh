@@ -1,13 +1,17 @@
 #!/bin/sh
-# Fills a repository with the demo's sample module "demo": a few folders, a binary file,
-# some history by two users, two tags and a branch. Run as root against a local repository
-# that the loopback server serves (the files are then given to the server's user).
-# usage: make-sample-module.sh REPO
+# Puts the demo's sample module into a repository: a few folders, a binary file, some
+# history, two tags and a branch. REPO is a local repository (the loopback server's: when
+# run as root, its files are then given to the server's user) or a CVSROOT the Linux cvs
+# client can reach as it is (logged in beforehand for :pserver:).
+# usage: make-sample-module.sh REPO|CVSROOT [MODULE]     MODULE defaults to "demo"
 set -eu
-repo=$1
+case $1 in
+  /*) repo=$1; root=":local:$repo" ;;
+  *) repo=; root=$1 ;;
+esac
+module=${2:-demo}
 src=$(mktemp -d)
 trap 'rm -rf "$src"' EXIT
-root=":local:$repo"
 
 mkdir -p "$src/demo/src" "$src/demo/include" "$src/demo/docs" "$src/demo/art"
 cat > "$src/demo/README.txt" <<'TXT'
@@ -37,12 +41,13 @@ How to build: cc src/*.c -Iinclude
 TXT
 printf 'PNG\r\n\032\n\000\001\002binary' > "$src/demo/art/logo.bin"
 
-(cd "$src/demo" && cvs -Q -f -d "$root" import -m "Demo project, first import" demo pendra start)
+# The binary file is imported as binary (-kb) from the start.
+(cd "$src/demo" && cvs -Q -f -d "$root" import -W "*.bin -k 'b'" -m "Demo project, first import" \
+   "$module" pendra start)
 work="$src/work"
 mkdir -p "$work"
-(cd "$work" && cvs -Q -f -d "$root" checkout demo)
+(cd "$work" && cvs -Q -f -d "$root" checkout -d demo "$module")
 cd "$work/demo"
-cvs -Q -f admin -kb art/logo.bin
 printf '/* returns 0 when the answer is right */\n' >> src/main.c
 cvs -Q -f commit -m "main: say what the exit status means" src/main.c
 cvs -Q -f tag REL_1_0
@@ -55,6 +60,6 @@ cvs -Q -f commit -m "util: branch work" src/util.c
 cvs -Q -f update -A src/util.c
 cvs -Q -f tag REL_1_1
 # The server runs as the repository's owner and takes read locks in its folders.
-if [ "$(id -u)" -eq 0 ]; then
+if [ -n "$repo" ] && [ "$(id -u)" -eq 0 ]; then
   chown -R --reference="$repo/CVSROOT" "$repo"
 fi
