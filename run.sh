@@ -23,7 +23,14 @@ if [ "${PENDRA_DEMO_NO_BUILD:-}" != 1 ]; then
 else
   tools/install-deps.sh test >/dev/null
 fi
-dist=$top/dist/x64
+# PENDRA_DEMO_ARCH=x86 runs the 32-bit provider and host (Wine's 32-bit loader: slow to start).
+arch=${PENDRA_DEMO_ARCH:-x64}
+case $arch in
+  x64) wine=/usr/lib/wine/wine64 program_files='Program Files' view=64 ;;
+  x86) wine=/usr/lib/wine/wine program_files='Program Files (x86)' view=32 ;;
+  *) echo "run.sh: PENDRA_DEMO_ARCH is x64 or x86, not $arch" >&2; exit 2 ;;
+esac
+dist=$top/dist/$arch
 for f in orvik.dll cvs2ntlib.dll scchost.exe; do
   [ -f "$dist/$f" ] || { echo "run.sh: $dist/$f is missing; run ./build.sh" >&2; exit 1; }
 done
@@ -36,7 +43,6 @@ server=$work/server
 pictures=$work/pictures
 mkdir -p "$pictures"
 export WINEPREFIX=$work/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
 started_server=
 cleanup() {
   /usr/lib/wine/wineserver -k 2>/dev/null || true
@@ -45,7 +51,7 @@ cleanup() {
     python3 tests/fixtures/pserver/pserver.py stop "$server" >/dev/null 2>&1 || true
   fi
   # The Linux client's password file for your server.
-  [ -n "${refhome:-}" ] && rm -rf "$refhome"
+  if [ -n "${refhome:-}" ]; then rm -rf "$refhome"; fi
 }
 trap cleanup EXIT
 
@@ -114,17 +120,18 @@ tools/wine-prefix.sh "$WINEPREFIX"
 /usr/lib/wine/wineserver -p
 
 # Installed and registered as the installer does it.
-install_dir="$WINEPREFIX/drive_c/Program Files/Pendra CVS SCC"
+install_dir="$WINEPREFIX/drive_c/$program_files/Pendra CVS SCC"
 mkdir -p "$install_dir"
 cp "$dist"/orvik.dll "$dist"/cvs2ntlib.dll "$install_dir/"
 for f in hopvane.exe cvs.exe PendraCVS.chm; do [ -f "$dist/$f" ] && cp "$dist/$f" "$install_dir/"; done
-dll='C:\Program Files\Pendra CVS SCC\orvik.dll'
-$wine reg add 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerName /d 'Pendra CVS SCC' /f >/dev/null
-$wine reg add 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerPath /d "$dll" /f >/dev/null
-$wine reg add 'HKLM\SOFTWARE\SourceCodeControlProvider\InstalledSCCProviders' /v 'Pendra CVS SCC' \
-  /d 'SOFTWARE\Pendra\ORVIK' /f >/dev/null
-$wine reg add 'HKLM\SOFTWARE\SourceCodeControlProvider' /v ProviderRegKey /d 'SOFTWARE\Pendra\ORVIK' /f >/dev/null
-echo "provider registered: $dll"
+dll="C:\\$program_files\\Pendra CVS SCC\\orvik.dll"
+# The 64-bit reg program writes either registry view (a 32-bit one would cost a slow start).
+reg() { /usr/lib/wine/wine64 reg add "$@" /reg:$view /f >/dev/null; }
+reg 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerName /d 'Pendra CVS SCC'
+reg 'HKLM\SOFTWARE\Pendra\ORVIK' /v SCCServerPath /d "$dll"
+reg 'HKLM\SOFTWARE\SourceCodeControlProvider\InstalledSCCProviders' /v 'Pendra CVS SCC' /d 'SOFTWARE\Pendra\ORVIK'
+reg 'HKLM\SOFTWARE\SourceCodeControlProvider' /v ProviderRegKey /d 'SOFTWARE\Pendra\ORVIK'
+echo "provider registered ($arch): $dll"
 
 project_unix="$WINEPREFIX/drive_c/projects/$module"
 project='C:\projects\'"$(basename "$module")"
