@@ -5,6 +5,7 @@
 #include "FixtureEnv.h"
 #include "Screenshot.h"
 #include "ScratchFolder.h"
+#include "UnixRun.h"
 #include "UiTestUtil.h"
 #include "WinTestUtil.h"
 
@@ -32,43 +33,14 @@
 
 namespace {
 
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return written == bytes.size();
-}
-
 // Runs a shell command natively in bob's working copy (the reference client) and returns
 // what it printed, standard error included.
 std::string Reference(const std::string& command) {
-    static int count = 0;
-    const std::string base = std::string(SERVER_DIR) + "/ref/run" + std::to_string(++count);
     const std::string bob = std::string(SERVER_DIR) + "/bob-wc";
-    std::string script = "cd '" + bob + "/repomod' && HOME='" + bob + "' " + command + " > '" + base +
-                         ".out' 2>&1; echo $? > '" + base + ".rc.tmp'; mv '" + base + ".rc.tmp' '" + base + ".rc'\n";
-    EXPECT_TRUE(WriteBytes(WinPath(base + ".sh"), script));
-    std::string line = "start.exe /unix /bin/sh " + base + ".sh";
-    STARTUPINFOA startup = {sizeof(startup)};
-    PROCESS_INFORMATION process = {};
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << line;
-        return std::string();
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int i = 0; i < 1200 && !PathExists(WinPath(base + ".rc")); ++i)
-        PumpMessages(50);
-    std::string output;
-    EXPECT_TRUE(ReadFileText(WinPath(base + ".out"), output)) << command;
-    return output;
+    UnixResult result = RunUnix("cd '" + bob + "/repomod'\nHOME='" + bob + "' " + command + " || true",
+                                std::string(SERVER_DIR) + "/ref", [] { PumpMessages(20); });
+    EXPECT_NE(-1, result.code) << "the reference client did not run: " << command;
+    return result.output;
 }
 
 std::string ToCrLf(const std::string& text) {

@@ -14,38 +14,7 @@ std::string WinPathOf(const std::string& unixPath) {
 }
 
 UnixResult RunUnix(const std::string& script) {
-    static std::atomic<int> counter{0};
-    std::string base = std::string(STATUS_SCRATCH) + "/unix-" + std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(++counter);
-    CreateDirectoryA(WinPathOf(STATUS_SCRATCH).c_str(), nullptr);
-    std::string rc = base + ".rc";
-    DeleteFileA(WinPathOf(rc).c_str());
-    WriteText(WinPathOf(base + ".sh"), "exec > '" + base + ".out' 2>&1\n(\nset -e\n" + script +
-                                           "\n)\necho $? > '" + base + ".tmp'\nmv '" + base + ".tmp' '" + rc +
-                                           "'\n");
-    // Wine splits the command line by the Windows rules: double quotes, not single.
-    std::string command = "/bin/sh \"" + base + ".sh\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    UnixResult result;
-    if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return result;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 120000; waited += 20) {
-        std::string code;
-        if (ReadFileText(WinPathOf(rc), code) && !code.empty()) {
-            result.code = std::atoi(code.c_str());
-            ReadFileText(WinPathOf(base + ".out"), result.output);
-            break;
-        }
-        Sleep(20);
-    }
-    for (const char* suffix : {".sh", ".out", ".rc"})
-        DeleteFileA(WinPathOf(base + suffix).c_str());
-    return result;
+    return ::RunUnix(script, STATUS_SCRATCH);
 }
 
 std::string ReferenceCheckout(const std::string& root, const std::string& password, const std::string& module,

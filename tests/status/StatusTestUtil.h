@@ -9,18 +9,14 @@
 #include <windows.h>
 
 #include "FixtureEnv.h"
+#include "UnixRun.h"
 
 #include <map>
 #include <string>
 
 std::map<std::string, std::string> ReadFixture(const std::string& serverDir);
 
-struct UnixResult {
-    int code = -1; // -1: did not finish in time
-    std::string output;
-};
-// Wine starts Unix programs but hands back neither their exit code nor their output,
-// so the script's output and status go to files that this waits for.
+// The shell script runs in STATUS_SCRATCH's files (see UnixRun.h).
 UnixResult RunUnix(const std::string& script);
 
 // "/a/b" -> "Z:\a\b"
