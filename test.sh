@@ -73,6 +73,7 @@ if [ "$only" != x86 ]; then
   (cd build/native && ctest --output-on-failure -j "$jobs") || status=1
   (cd build/x64 && ctest --output-on-failure) || status=1
 fi
-# Only the lane's one entry (and the fixtures it needs): every 32-bit process costs a minute.
-(cd build/x86 && ctest --output-on-failure -L x86lane) || status=1
+# The lane's one entry and the 32-bit demo, side by side (and the fixtures they need): every
+# 32-bit process costs a minute.
+(cd build/x86 && ctest --output-on-failure -L x86lane -j 2) || status=1
 exit $status

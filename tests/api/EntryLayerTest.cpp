@@ -106,13 +106,16 @@ TEST_F(EntryLayerTest, ConstantExportsAnswerWithoutTouchingArguments) {
 
 TEST_F(EntryLayerTest, TraceOffAtLoadStaysOff) {
     PrepareUser(false);
+    const bool folderWasThere = PathExists(TraceFolder());
     Provider provider;
     ASSERT_TRUE(provider.Loaded());
     provider.Get<LONG(__cdecl*)()>("SccGetVersion")();
     SetSetting("TRACELOG", "1"); // read only at load: no effect now
     provider.Get<LONG(__cdecl*)()>("SccGetVersion")();
     provider.Get<decltype(&SccSetOption)>("SccSetOption")(nullptr, SCC_OPT_HASCANCELMODE, 1);
-    EXPECT_FALSE(PathExists(TraceFolder()));
+    // The folder also keeps cvs's password file: it may be there from an earlier login.
+    if (!folderWasThere)
+        EXPECT_FALSE(PathExists(TraceFolder()));
     EXPECT_TRUE(TraceFiles().empty());
 }
 
