@@ -1,6 +1,7 @@
 #include "ui/DlgItemProp.h"
 
 #include "engine/CVSContext.h"
+#include "engine/RunText.h"
 #include "operations/CVSController.h"
 #include "ui/HistoryText.h"
 #include "workcopy/CVSPath.h"
@@ -64,7 +65,8 @@ CPageItemGeneral::Fields CPageItemGeneral::Describe(const std::string& path) {
         // The file's own folder says where it comes from, whatever project is open.
         std::string root = file.GetCvsRoot();
         std::string module = file.GetRepository();
-        f.cvsRoot = root.empty() ? kNotAvailable : root;
+        // A CVS/Root written by another client may hold a password: never shown.
+        f.cvsRoot = root.empty() ? kNotAvailable : MaskCvsRootPassword(root);
         f.module = module.empty() ? kNotAvailable : module;
         std::string revision = file.GetEntryRevision();
         f.revision = revision.empty() ? kNotAvailable : revision;

@@ -472,6 +472,17 @@ TEST_F(RepositoryTest, PropertiesGeneralPageDescribesTheFile) {
     EXPECT_EQ("5 bytes", unversioned.size);
     EXPECT_FALSE(unversioned.created.empty());
 
+    // A CVS/Root another client wrote with its password: the page never shows the password.
+    const std::string other = Scratch().Path() + "\\other";
+    CreateDirectoryA(other.c_str(), nullptr);
+    CreateDirectoryA((other + "\\CVS").c_str(), nullptr);
+    Scratch().File("other\\CVS\\Root", ":pserver:carol:s3cret@cvs.example.org:/cvsroot\n");
+    Scratch().File("other\\CVS\\Repository", "othermod\n");
+    Scratch().File("other\\CVS\\Entries", "/o.txt/1.4/Mon Jan  1 00:00:00 2024//\n");
+    CPageItemGeneral::Fields stored = CPageItemGeneral::Describe(Scratch().File("other\\o.txt"));
+    EXPECT_EQ(":pserver:carol:******@cvs.example.org:/cvsroot", stored.cvsRoot);
+    EXPECT_EQ("1.4", stored.revision);
+
     // The page shows the same, for the file's own folder whatever the current directory.
     SetCurrentDirectoryA(Scratch().Path().c_str());
     CDlgItemProp sheet(context.get(), "b.bin Properties", File("b.bin"));
