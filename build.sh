@@ -10,4 +10,3 @@ for arch in x64 x86; do
   cmake --build build/$arch -j "$jobs"
 done
 tools/check-exports.sh
-if [ -x tools/demo.sh ]; then tools/demo.sh; fi
