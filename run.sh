@@ -18,18 +18,17 @@ if [ $# -ne 0 ] && [ $# -ne 2 ]; then
   sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
-if [ "${PENDRA_DEMO_NO_BUILD:-}" != 1 ]; then
-  ./build.sh
-else
-  tools/install-deps.sh test >/dev/null
-fi
 # PENDRA_DEMO_ARCH=x86 runs the 32-bit provider and host (Wine's 32-bit loader: slow to start).
 arch=${PENDRA_DEMO_ARCH:-x64}
 case $arch in
-  x64) wine=/usr/lib/wine/wine64 program_files='Program Files' view=64 ;;
-  x86) wine=/usr/lib/wine/wine program_files='Program Files (x86)' view=32 ;;
+  x64) wine=/usr/lib/wine/wine64 program_files='Program Files' view=64 deps=run ;;
+  x86) wine=/usr/lib/wine/wine program_files='Program Files (x86)' view=32 deps=test ;;
   *) echo "run.sh: PENDRA_DEMO_ARCH is x64 or x86, not $arch" >&2; exit 2 ;;
 esac
+tools/install-deps.sh $deps
+if [ "${PENDRA_DEMO_NO_BUILD:-}" != 1 ]; then
+  ./build.sh
+fi
 dist=$top/dist/$arch
 for f in orvik.dll cvs2ntlib.dll scchost.exe; do
   [ -f "$dist/$f" ] || { echo "run.sh: $dist/$f is missing; run ./build.sh" >&2; exit 1; }

@@ -2,19 +2,25 @@
 # Installs the Debian packages that a job needs; quick when they are all there.
 #   tools/install-deps.sh build   cross toolchains and libraries, the help compiler (fp-utils'
 #                                 chmcmd) and the installer builder (nsis)
-#   tools/install-deps.sh test    the above plus Wine (64- and 32-bit), Xvfb, cvs, socat,
-#                                 googletest, and the emulation that runs 32-bit code here
+#   tools/install-deps.sh run     the above plus what ./run.sh's x64 session needs: 64-bit
+#                                 Wine, Xvfb, cvs, socat
+#   tools/install-deps.sh test    the above plus 32-bit Wine, googletest, and the emulation
+#                                 that runs 32-bit code here
 set -euo pipefail
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
             binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev
             fp-utils nsis)
-test_pkgs=(wine64 wine xvfb xauth cvs socat googletest imagemagick procps python3
-           qemu-user-static wine32:i386)
+run_pkgs=(wine64 xvfb xauth cvs socat procps python3)
+test_pkgs=(wine googletest imagemagick qemu-user-static wine32:i386)
 
 mode=${1:-build}
-want=("${build_pkgs[@]}")
-[ "$mode" = test ] && want+=("${test_pkgs[@]}")
+case $mode in
+  build) want=("${build_pkgs[@]}") ;;
+  run) want=("${build_pkgs[@]}" "${run_pkgs[@]}") ;;
+  test) want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: tools/install-deps.sh build|run|test" >&2; exit 2 ;;
+esac
 
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
