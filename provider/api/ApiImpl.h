@@ -4,7 +4,13 @@
 
 #include "api/SccApi.h"
 
+class CCVSContext;
+
 namespace impl {
+// The context a request names, made to answer to the IDE window of the request; null when
+// the IDE passed none (ContextExports.cpp).
+CCVSContext* RequestContext(LPVOID pContext, HWND hWnd);
+
 // Context lifecycle (ContextExports.cpp)
 SCCRTN Initialize(LPVOID* ppContext, HWND hWnd, LPSTR lpSccName, LPLONG lpSccCaps, LPSTR lpAuxPathLabel,
                   LPLONG pnCheckoutCommentLen, LPLONG pnCommentLen);

@@ -17,6 +17,13 @@ void CopyText(LPSTR target, const char* text, size_t size) {
 } // namespace
 
 namespace impl {
+CCVSContext* RequestContext(LPVOID pContext, HWND hWnd) {
+    auto* context = static_cast<CCVSContext*>(pContext);
+    if (context)
+        context->SetParentWindow(hWnd);
+    return context;
+}
+
 SCCRTN Initialize(LPVOID* ppContext, HWND hWnd, LPSTR lpSccName, LPLONG lpSccCaps, LPSTR lpAuxPathLabel,
                   LPLONG pnCheckoutCommentLen, LPLONG pnCommentLen) {
     auto* context = new CCVSContext(hWnd);

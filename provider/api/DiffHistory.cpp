@@ -80,10 +80,9 @@ SCCRTN Diff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID
 }
 
 SCCRTN History(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG, LPVOID) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     std::vector<std::string> files;
     for (LONG i = 0; lpFileNames && i < nFiles; ++i)
         files.push_back(CCVSPath(lpFileNames[i]).GetString());
@@ -93,10 +92,9 @@ SCCRTN History(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LON
 }
 
 SCCRTN Properties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CCVSPath file(lpFileName);
     char caption[1024];
     std::snprintf(caption, sizeof(caption), "%s Properties", file.GetFileName().c_str());
@@ -106,10 +104,9 @@ SCCRTN Properties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 }
 
 SCCRTN RunScc(LPVOID pContext, HWND hWnd, LONG, LPCSTR*) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CDlgSettings dialog(context, hWnd);
     dialog.DoModal(hWnd);
     return SCC_OK;
@@ -117,10 +114,9 @@ SCCRTN RunScc(LPVOID pContext, HWND hWnd, LONG, LPCSTR*) {
 
 SCCRTN GetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
     GetApp().SetOptionsRequested();
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     if (!ppvOptions)
         return HasAdvancedOptions(nCommand) ? SCC_I_ADV_SUPPORT : SCC_E_OPNOTSUPPORTED;
 

@@ -106,10 +106,9 @@ SCCRTN Result(bool ok) {
 namespace impl {
 
 SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions, LPVOID pvOptions) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
@@ -137,10 +136,9 @@ SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LP
         FirstFile(lpFileNames).MakeWritable();
         return SCC_OK;
     }
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
@@ -158,10 +156,9 @@ SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, 
         FirstFile(lpFileNames).MakeReadOnly();
         return SCC_OK;
     }
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     FileList files = TakeFiles(nFiles, lpFileNames);
@@ -174,10 +171,9 @@ SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, 
 
 SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
                LPVOID pvOptions) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
@@ -197,10 +193,9 @@ SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR 
         FirstFile(lpFileNames).MakeReadOnly();
         return SCC_OK;
     }
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     if (lpComment && *lpComment)
@@ -227,10 +222,9 @@ SCCRTN Remove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCS
         FirstFile(lpFileNames).DeleteFile();
         return SCC_OK;
     }
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CWaitCursor wait;
     CCVSController controller(context);
     context->SetComment(CommentText(lpComment));

@@ -146,10 +146,9 @@ SCCRTN CloseProject(LPVOID pContext) {
 
 SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
                    LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL /*pbNew*/) {
-    auto* context = static_cast<CCVSContext*>(pContext);
+    CCVSContext* context = RequestContext(pContext, hWnd);
     if (!context)
         return SCC_E_NONSPECIFICERROR;
-    context->SetParentWindow(hWnd);
     CCVSSettings& settings = GetSettings();
     // A vendor name the IDE's buffer cannot hold is not written (never cut): it is only
     // shown to the user, and the binding does not depend on it.
