@@ -88,7 +88,7 @@ if [ -z "$started_server" ]; then
   mkdir -m 700 "$refhome"
   reference() { HOME=$refhome cvs -f -d "$cvsroot" "$@"; }
   case $cvsroot in
-    :pserver:*) HOME=$refhome python3 tools/demo/ref-login.py "$cvsroot" PENDRA_DEMO_PASSWORD ||
+    :pserver:*) HOME=$refhome python3 tools/cvs-login.py "$cvsroot" PENDRA_DEMO_PASSWORD ||
                   { echo "run.sh: the Linux cvs client could not log in to $cvsroot" >&2; exit 1; } ;;
   esac
   if reference -Q rls "$module" >/dev/null 2>&1; then

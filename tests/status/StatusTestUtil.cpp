@@ -21,27 +21,9 @@ std::string ReferenceCheckout(const std::string& root, const std::string& passwo
                               const std::string& name) {
     std::string target = std::string(STATUS_SCRATCH) + "/" + name;
     std::string home = STATUS_SCRATCH;
-    // cvs login reads the password from a terminal: it gets one.
-    std::string login = "python3 - <<'PY'\n"
-                        "import os, pty\n"
-                        "pid, fd = pty.fork()\n"
-                        "if pid == 0:\n"
-                        "    os.execvp('cvs', ['cvs', '-f', '-d', '" + root + "', 'login'])\n"
-                        "out = b''\n"
-                        "sent = False\n"
-                        "while True:\n"
-                        "    try:\n"
-                        "        chunk = os.read(fd, 4096)\n"
-                        "    except OSError:\n"
-                        "        break\n"
-                        "    if not chunk:\n"
-                        "        break\n"
-                        "    out += chunk\n"
-                        "    if not sent and b'password:' in out.lower():\n"
-                        "        os.write(fd, b'" + password + "\\n')\n"
-                        "        sent = True\n"
-                        "os.waitpid(pid, 0)\n"
-                        "PY\n";
+    // cvs login reads the password from a terminal only: the login helper gives it one.
+    std::string login = "PENDRA_LOGIN_PASSWORD='" + password + "' python3 '" PENDRA_SOURCE_DIR
+                        "/tools/cvs-login.py' '" + root + "' PENDRA_LOGIN_PASSWORD\n";
     UnixResult r = RunUnix("rm -rf '" + target + "'\nmkdir -p '" + home + "'\ncd '" + home + "'\nexport HOME='" +
                            home + "'\n" + login + "cvs -Q -f -d '" + root + "' checkout -d '" + name + "' '" +
                            module + "'");

@@ -5,7 +5,7 @@ cvs login reads the password from its terminal only, so it runs on a pseudo-term
 and is given the password from the environment variable named on the command line. The
 password file goes where HOME (or CVS_PASSFILE) says: give it a private folder.
 
-usage: ref-login.py CVSROOT PASSWORD_VARIABLE      exit status: that of cvs login
+usage: cvs-login.py CVSROOT PASSWORD_VARIABLE      exit status: that of cvs login
 """
 import os
 import pty
@@ -19,7 +19,7 @@ def main():
     root, variable = sys.argv[1], sys.argv[2]
     password = os.environ.get(variable)
     if password is None:
-        print("ref-login.py: %s is not set" % variable, file=sys.stderr)
+        print("cvs-login.py: %s is not set" % variable, file=sys.stderr)
         return 2
     pid, terminal = pty.fork()
     if pid == 0:
