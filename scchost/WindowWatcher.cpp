@@ -127,7 +127,7 @@ void WindowWatcher::Look() {
             ++it;
     }
     DWORD now = GetTickCount();
-    HWND modal = ActiveModalWindow();
+    HWND modal = ModalWindow(found.windows);
     for (HWND window : found.windows) {
         bool isNew = m_seen.count(window) == 0;
         Seen& seen = m_seen[window];
@@ -193,19 +193,34 @@ const DialogAnswer* WindowWatcher::RuleFor(const std::string& caption) const {
 // is not the host itself and its owner is disabled. A window without an owner (a provider's
 // history sheet, a login window on the desktop) counts while the host's own window is disabled,
 // as a provider keeps it behind such windows. A modeless window (a progress window) is never
-// active then.
-HWND WindowWatcher::ActiveModalWindow() const {
+// active then. Wine may leave the activation with the disabled host or with nobody (the
+// display's focus went to another program): then the topmost enabled one of `windows` (they
+// come in Z order) counts while the host's window is disabled.
+HWND WindowWatcher::ModalWindow(const std::vector<HWND>& windows) const {
+    const bool hostDisabled = m_settings.hostWindow && !IsWindowEnabled(m_settings.hostWindow);
     GUITHREADINFO info = {};
     info.cbSize = sizeof(info);
-    if (!GetGUIThreadInfo(m_settings.hostThread, &info) || !info.hwndActive)
+    HWND active = nullptr;
+    if (GetGUIThreadInfo(m_settings.hostThread, &info) && info.hwndActive)
+        active = GetAncestor(info.hwndActive, GA_ROOT);
+    if (active && active != m_settings.hostWindow) {
+        HWND owner = GetWindow(active, GW_OWNER);
+        if (owner)
+            return IsWindowEnabled(owner) ? nullptr : active;
+        return hostDisabled ? active : nullptr;
+    }
+    if (!hostDisabled)
         return nullptr;
-    HWND root = GetAncestor(info.hwndActive, GA_ROOT);
-    if (root == m_settings.hostWindow)
-        return nullptr;
-    HWND owner = GetWindow(root, GW_OWNER);
-    if (owner)
-        return IsWindowEnabled(owner) ? nullptr : root;
-    return m_settings.hostWindow && !IsWindowEnabled(m_settings.hostWindow) ? root : nullptr;
+    for (HWND window : windows)
+        if (IsWindowEnabled(window) && HasNoEnabledOwner(window))
+            return window;
+    return nullptr;
+}
+
+// A window's owner, if it has one, is disabled behind it, as behind every modal window.
+bool WindowWatcher::HasNoEnabledOwner(HWND window) {
+    HWND owner = GetWindow(window, GW_OWNER);
+    return !owner || !IsWindowEnabled(owner);
 }
 
 void WindowWatcher::Answer(HWND window, const DialogAnswer& answer) {

@@ -48,7 +48,8 @@ private:
     void Answer(HWND window, const DialogAnswer& answer);
     void Cancel(HWND window, const std::string& why);
     const DialogAnswer* RuleFor(const std::string& caption) const;
-    HWND ActiveModalWindow() const;
+    HWND ModalWindow(const std::vector<HWND>& windows) const;
+    static bool HasNoEnabledOwner(HWND window);
 
     WatcherSettings m_settings;
     Transcript& m_transcript;

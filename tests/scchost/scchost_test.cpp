@@ -268,6 +268,10 @@ TEST_F(ScchostTest, CancelsAnUnansweredModalWindowOnlyWhenAsked) {
     HostRun unowned = RunHost(Fake() + "--cancel-after 1 history unowned.c");
     EXPECT_EQ(0u, unowned.exitCode) << unowned.output;
     EXPECT_TRUE(Contains(unowned.output, "\"Fake History\" cancelled: nobody answered it within 1 s")) << unowned.output;
+    // ... and one that never becomes the active window.
+    HostRun inactive = RunHost(Fake() + "--cancel-after 1 history inactive.c");
+    EXPECT_EQ(0u, inactive.exitCode) << inactive.output;
+    EXPECT_TRUE(Contains(inactive.output, "\"Fake History\" cancelled: nobody answered it within 1 s")) << inactive.output;
 }
 
 } // namespace

@@ -52,6 +52,12 @@ struct Answer {
 INT_PTR CALLBACK FakeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        if (GetWindowLongA(dialog, GWL_EXSTYLE) & WS_EX_NOACTIVATE)
+            PostMessageA(dialog, WM_APP, 0, 0);
+        return TRUE;
+    }
+    if (message == WM_APP) {
+        SetActiveWindow(nullptr); // no window of this thread is active any more
         return TRUE;
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
@@ -86,9 +92,9 @@ void AddItem(std::string& out, DWORD style, short x, short y, short cx, short cy
     AddWord(out, 0);
 }
 
-Answer ShowFakeDialog(HWND owner, const char* caption) {
+Answer ShowFakeDialog(HWND owner, const char* caption, DWORD exStyle = 0) {
     std::string t;
-    DLGTEMPLATE header = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 3, 10, 10, 180, 60};
+    DLGTEMPLATE header = {DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, exStyle, 3, 10, 10, 180, 60};
     t.append(reinterpret_cast<const char*>(&header), sizeof(header));
     AddWord(t, 0); // no menu
     AddWord(t, 0); // default class
@@ -173,13 +179,16 @@ LONG __cdecl SccCheckin(LPVOID context, HWND window, LONG, LPCSTR*, LPCSTR, LONG
 }
 
 // A window nobody answers, for the unattended cancel. For a name with "unowned" the window has
-// no owner and the IDE's window is kept disabled behind it, as some providers do.
+// no owner and the IDE's window is kept disabled behind it, as some providers do; with
+// "inactive" it also never becomes the active window (as under Wine when the display's focus
+// is elsewhere).
 LONG __cdecl SccHistory(LPVOID context, HWND window, LONG count, LPCSTR* names, LONG, LPVOID) {
     Log("SccHistory", context);
-    const bool unowned = count > 0 && std::strstr(names[0], "unowned");
+    const bool inactive = count > 0 && std::strstr(names[0], "inactive");
+    const bool unowned = inactive || (count > 0 && std::strstr(names[0], "unowned"));
     if (unowned && window)
         EnableWindow(window, FALSE);
-    Answer answer = ShowFakeDialog(unowned ? nullptr : window, "Fake History");
+    Answer answer = ShowFakeDialog(unowned ? nullptr : window, "Fake History", inactive ? WS_EX_NOACTIVATE : 0);
     if (unowned && window)
         EnableWindow(window, TRUE);
     return answer.button == IDCANCEL ? 0 : -15;
