@@ -9,13 +9,14 @@
 #
 # Prints the session's transcript, saves pictures of the provider's windows and says where the
 # working copy, the server and the pictures are. PENDRA_DEMO_NO_BUILD=1 skips the build step
-# (the test suite uses that); PENDRA_DEMO_KEEP=1 keeps the server running afterwards.
+# (the test suite uses that); PENDRA_DEMO_KEEP=1 keeps the server running afterwards;
+# PENDRA_DEMO_ARCH=x86 runs the 32-bit provider and host instead of the 64-bit ones.
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
 
 if [ $# -ne 0 ] && [ $# -ne 2 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 fi
 # PENDRA_DEMO_ARCH=x86 runs the 32-bit provider and host (Wine's 32-bit loader: slow to start).
