@@ -54,11 +54,19 @@ const char* const CPageUpdateOpts::kKeywordEntries[7] = {
     "(-kv) Substitue value only.",
 };
 
+namespace {
+// What each entry asks cvs for. The labels write the modes short; cvs reads the letters after
+// "-k" as the mode, so the default is "-kkv" and the locker mode "-kkvl": "-kv" would give the
+// value only (and turn every $Id$ in the working files into a bare value that a commit would
+// keep), "-kvl" is refused.
+const char* const kKeywordOptions[7] = {"-kkv", "-kkvl", "-kk", "-ko", "-kb", "-ku", "-kv"};
+} // namespace
+
 std::string CPageUpdateOpts::KeywordOption(const std::string& entry) {
-    if (entry.size() < 2)
-        return std::string();
-    size_t close = entry.find(')', 1);
-    return entry.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    for (int i = 0; i < 7; ++i)
+        if (entry == kKeywordEntries[i])
+            return kKeywordOptions[i];
+    return std::string();
 }
 
 BOOL CPageUpdateOpts::OnInitDialog() {

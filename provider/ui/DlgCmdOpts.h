@@ -18,7 +18,8 @@ public:
     enum { IDD = IDD_UPDATE_OPTS };
     explicit CPageUpdateOpts(CCVSContext* context) : CPropertyPage(IDD, "Options"), m_context(context) {}
 
-    // The entries of the keyword list, and the option an entry stands for ("-kvl" ...).
+    // The entries of the keyword list, and the option an entry stands for ("-kkvl" ...; empty
+    // for a text that is no entry).
     static const char* const kKeywordEntries[7];
     static std::string KeywordOption(const std::string& entry);
 

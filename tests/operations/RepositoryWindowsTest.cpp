@@ -619,6 +619,11 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
     for (const char* key : keys)
         EXPECT_TRUE(options.Contains(key)) << key;
     EXPECT_STREQ("-kb", options.Lookup("CHECKOUT_USEKEYWORD"));
+    // cvs reads the letters after -k as the mode: the "(Default)" entry must ask for kv (a bare
+    // "-kv" would strip every keyword to its value) and the locker entry for kvl.
+    EXPECT_EQ("-kkv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[0]));
+    EXPECT_EQ("-kkvl", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[1]));
+    EXPECT_EQ("-kv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[6]));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEKEYWORDSUB"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_PRUNEEMPTY"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_DONTMERGE"));
