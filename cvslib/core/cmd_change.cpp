@@ -61,6 +61,16 @@ void set_descriptions(Run& run, const std::vector<std::string>& files) {
     }
 }
 
+// A name given to add, with forward slashes and without a trailing one.
+std::string add_name(std::string name) {
+    for (char& ch : name)
+        if (ch == '\\')
+            ch = '/';
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    return name;
+}
+
 } // namespace
 
 int cmd_commit(Run& run, const Args& args) {
@@ -131,12 +141,8 @@ int cmd_add(Run& run, const Args& args) {
     c->argument("--");
     std::string branch = o.value('r');
     std::vector<std::string> new_dirs;
-    for (std::string name : o.rest) {
-        for (char& ch : name)
-            if (ch == '\\')
-                ch = '/';
-        while (!name.empty() && name.back() == '/')
-            name.pop_back();
+    for (const std::string& given : o.rest) {
+        const std::string name = add_name(given);
         std::string dir = path_dir(name), file = path_name(name);
         if (!is_safe_name(file))
             throw CvsError("cannot add special file `" + name + "'; skipping");
@@ -182,12 +188,8 @@ int cmd_add(Run& run, const Args& args) {
             c->entries(parent).set(d);
         }
         if (o.has('m'))
-            for (std::string name : o.rest) {
-                for (char& ch : name)
-                    if (ch == '\\')
-                        ch = '/';
-                while (!name.empty() && name.back() == '/')
-                    name.pop_back();
+            for (const std::string& given : o.rest) {
+                const std::string name = add_name(given);
                 std::string dir = path_dir(name);
                 const Entry* e = c->entries(dir).find(path_name(name));
                 if (e && e->is_added())
