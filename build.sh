@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the toolchain when missing and builds both deliverable sets into dist/x64 and dist/x86.
-set -euo pipefail
 cd "$(dirname "$0")"
+. tools/lib/fail-loudly.sh
 tools/install-deps.sh build
 jobs=$(nproc)
 for arch in x64 x86; do

@@ -11,8 +11,8 @@
 # working copy, the server and the pictures are. PENDRA_DEMO_NO_BUILD=1 skips the build step
 # (the test suite uses that); PENDRA_DEMO_KEEP=1 keeps the server running afterwards;
 # PENDRA_DEMO_ARCH=x86 runs the 32-bit provider and host instead of the 64-bit ones.
-set -euo pipefail
 cd "$(dirname "$0")"
+. tools/lib/fail-loudly.sh
 top=$PWD
 
 if [ $# -ne 0 ] && [ $# -ne 2 ]; then
@@ -105,15 +105,8 @@ if [ -z "$started_server" ]; then
 fi
 
 # A display for the provider's windows and a fresh Wine prefix.
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!; export DISPLAY=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-    break
-  done
-fi
+. tools/lib/display.sh
+start_display
 say "Preparing a Wine prefix in $WINEPREFIX"
 # A copy of a booted template (the first run on a machine boots it once: minutes).
 tools/wine-prefix.sh "$WINEPREFIX"

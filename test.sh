@@ -4,8 +4,8 @@
 # the 32-bit deliverables under Wine's 32-bit loader through qemu-i386 (README: Testing).
 #   ./test.sh            everything
 #   ./test.sh x86        only the x86 lane (its tree, the hello check and its tests)
-set -euo pipefail
 cd "$(dirname "$0")"
+. tools/lib/fail-loudly.sh
 only=${1:-all}
 tools/install-deps.sh test
 jobs=$(nproc)
@@ -20,15 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 120); do
-    [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!; export DISPLAY=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-    break
-  done
-fi
+. tools/lib/display.sh
+start_display
 
 tools/wine-prefix.sh "$WINEPREFIX"
 # The server first, kept up between test programs (exits at once if one runs already).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every built deliverable exports its plain, undecorated names.
-set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/lib/fail-loudly.sh
 fail=0
 check() {  # dll, list file
   local dll=$1 list=$2

@@ -6,12 +6,17 @@
 # template (per Wine version) and every run gets its own copy of it: the registry starts
 # clean each time. The libraries and programs, which Wine never rewrites in place, are hard
 # links into the template; every other file is a real copy.
-set -euo pipefail
+. "$(dirname "$0")/lib/fail-loudly.sh"
 prefix=$1
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-key=$( (/usr/lib/wine/wine64 --version; dpkg-query -W -f='${Package}:${Architecture}=${Version}\n' \
-        wine64 wine32:i386 qemu-user-static 2>/dev/null) | tr -c 'A-Za-z0-9.=:\n' _ | md5sum | cut -c1-12)
+[ -x /usr/lib/wine/wine64 ] ||
+  { echo "wine-prefix: /usr/lib/wine/wine64 is missing (Debian's wine64; tools/install-deps.sh run installs it)" >&2; exit 1; }
+# The key reads the packages that are installed: the 32-bit side is there only after
+# tools/install-deps.sh test, and a template booted without it is a different template.
+key=$( (/usr/lib/wine/wine64 --version
+        dpkg-query -W -f='${Package}:${Architecture}=${Version}\n' wine64 wine32:i386 qemu-user-static 2>/dev/null || true
+       ) | tr -c 'A-Za-z0-9.=:\n' _ | md5sum | cut -c1-12)
 templates=${PENDRA_WINE_TEMPLATES:-/var/tmp/pendra-wine-templates}
 template=$templates/$key
 
@@ -20,7 +25,13 @@ if [ ! -f "$template/.complete" ]; then
   building=$(mktemp -d "$templates/new.XXXXXX")
   echo "wine-prefix: booting a template prefix (once per machine and Wine version; minutes)"
   start=$(date +%s)
-  WINEPREFIX=$building /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  if ! WINEPREFIX=$building /usr/lib/wine/wine64 wineboot -i >"$building.log" 2>&1; then
+    echo "wine-prefix: wineboot could not make a prefix in $building; its last words:" >&2
+    tail -n 20 "$building.log" | sed 's/^/  /' >&2
+    rm -rf "$building" "$building.log"
+    exit 1
+  fi
+  rm -f "$building.log"
   # No window manager runs under Xvfb: unmanaged windows spare every hidden or destroyed
   # window Wine's two-second wait for one.
   WINEPREFIX=$building /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

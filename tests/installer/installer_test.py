@@ -23,8 +23,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "cvsdiff"))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "pserver"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from harness import WINE, ReferenceClient, _run, winpath  # noqa: E402
 from pserver import Fixture  # noqa: E402
+import programs  # noqa: E402
 
 WINESERVER = os.path.join(os.path.dirname(WINE), "wineserver")
 FILES = ["orvik.dll", "cvs2ntlib.dll", "hopvane.exe", "cvs.exe", "PendraCVS.chm"]
@@ -167,6 +169,7 @@ def pe_machine(data):
 def check_x86_contents(setup, dist, work):
     out = os.path.join(work, "x86-contents")
     shutil.rmtree(out, ignore_errors=True)
+    programs.require("7z")
     r = subprocess.run(["7z", "x", "-y", "-o" + out, setup], capture_output=True, text=True)
     check(r.returncode == 0, "the x86 installer unpacks", r.stderr[-400:])
     found = {}
