@@ -20,8 +20,10 @@ commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 [ -n "$release" ] || { echo "fresh-machine-check: /etc/os-release names no release" >&2; exit 1; }
 # The archive this machine installs from (deb822 sources or the one-line form).
-mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)\/*$/\1/p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*debian\)\/* .*/\2/p' \
-           /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -n 1)
+sources=$(ls /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list 2>/dev/null || true)
+mirror=
+[ -n "$sources" ] && mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)\/*$/\1/p; s/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*debian\)\/* .*/\2/p' \
+                                $sources | head -n 1)
 mirror=${mirror:-http://deb.debian.org/debian}
 logs=${PENDRA_FRESH_LOGS:-/var/tmp/pendra-fresh-logs}
 mkdir -p "$logs"
