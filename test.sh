@@ -61,12 +61,23 @@ fi
 configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86.cmake -DPENDRA_TESTS=ON
 tools/check-exports.sh
 
+# Each tree's tests, timed; a summary at the end says which tree failed.
+summary=()
 status=0
+run_tree() {  # tree, ctest options
+  local tree=$1 start=$SECONDS result=passed; shift
+  (cd build/$tree && ctest --output-on-failure "$@") || { result=FAILED; status=1; }
+  summary+=("$(printf '%-7s %-6s %4d s' "$tree" "$result" $(( SECONDS - start )))")
+}
 if [ "$only" != x86 ]; then
-  (cd build/native && ctest --output-on-failure -j "$jobs") || status=1
-  (cd build/x64 && ctest --output-on-failure) || status=1
+  run_tree native -j "$jobs"
+  run_tree x64
 fi
 # The lane's one entry and the 32-bit demo, side by side (and the fixtures they need): every
 # 32-bit process costs a minute.
-(cd build/x86 && ctest --output-on-failure -L x86lane -j 2) || status=1
+run_tree x86 -L x86lane -j 2
+echo
+echo "test.sh: tree, result, time of its tests"
+printf '  %s\n' "${summary[@]}"
+[ $status -eq 0 ] || echo "test.sh: some tests failed (the FAILED trees above; ctest printed each failure)" >&2
 exit $status

@@ -28,14 +28,14 @@ mirror=${mirror:-http://deb.debian.org/debian}
 logs=${PENDRA_FRESH_LOGS:-/var/tmp/pendra-fresh-logs}
 mkdir -p "$logs"
 
-export DEBIAN_FRONTEND=noninteractive
+. tools/lib/apt.sh
 need=()
 command -v debootstrap >/dev/null || need+=(debootstrap)
 [ -x /usr/bin/qemu-i386-static ] || need+=(qemu-user-static)
 if [ ${#need[@]} -gt 0 ]; then
   echo "fresh-machine-check: installing on this machine: ${need[*]}"
-  apt-get -o DPkg::Lock::Timeout=900 update -qq
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
 fi
 SUDO=
 . tools/lib/binfmt-i386.sh

@@ -23,9 +23,7 @@ case $mode in
 esac
 
 SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-export DEBIAN_FRONTEND=noninteractive
-# Several jobs may share the machine: wait for another one's apt instead of failing at once.
-apt_get() { $SUDO apt-get -o DPkg::Lock::Timeout=900 "$@"; }
+. "$(dirname "$0")/lib/apt.sh"
 
 . "$(dirname "$0")/lib/binfmt-i386.sh"
 
