@@ -43,6 +43,12 @@ mount_binfmt
 register_i386
 
 root=$(mktemp -d /var/tmp/pendra-fresh-root.XXXXXX)
+# mktemp makes 0700; a machine's root folder is open to its system users (apt's, the server's).
+chmod 755 "$root"
+# The packages debootstrap fetches are kept for the next rehearsal; nothing is installed from
+# them but what debootstrap itself installs.
+cache=/var/cache/pendra-fresh-debootstrap
+mkdir -p "$cache"
 unmount_all() {
   # Processes the commands left behind (servers, Wine, Xvfb) hold the mounts: end them first.
   local pid
@@ -74,7 +80,7 @@ minutes() { printf '%d min %02d s' $(( $1 / 60 )) $(( $1 % 60 )); }
 
 echo "== fresh machine: Debian $release (minbase) from $mirror in $root"
 start=$(clock)
-if ! debootstrap --variant=minbase "$release" "$root" "$mirror" >"$logs/debootstrap.log" 2>&1; then
+if ! debootstrap --variant=minbase --cache-dir="$cache" "$release" "$root" "$mirror" >"$logs/debootstrap.log" 2>&1; then
   echo "fresh-machine-check: debootstrap failed; its last words:" >&2
   tail -n 20 "$logs/debootstrap.log" | sed 's/^/  /' >&2
   exit 1
