@@ -6,12 +6,12 @@
 #
 # It makes the root with debootstrap (minbase) from the archive this machine's apt uses, puts
 # a clean clone of COMMIT into /root/pendra there, mounts what Wine and Xvfb need (/proc,
-# /dev, /dev/pts, /sys, a private /tmp) and runs `./run.sh` and then `./test.sh` inside,
-# printing each command's exit status and time. The x86 lane needs this machine's
-# binfmt_misc handler for i386 programs (registered with flag F, so it works inside the root);
-# the script registers one when none is there. Everything it made goes when it ends; with
-# PENDRA_FRESH_KEEP=1 the root stays for a look. Logs: $PENDRA_FRESH_LOGS (default
-# /var/tmp/pendra-fresh-logs), one per command.
+# /dev, /dev/pts, /sys; /tmp is the root's own folder, on disk as on a Debian 12 machine)
+# and runs `./run.sh` and then `./test.sh` inside, printing each command's exit status and
+# time. The x86 lane needs this machine's binfmt_misc handler for i386 programs (registered
+# with flag F, so it works inside the root); the script registers one when none is there.
+# Everything it made goes when it ends; with PENDRA_FRESH_KEEP=1 the root stays for a look.
+# Logs: $PENDRA_FRESH_LOGS (default /var/tmp/pendra-fresh-logs), one per command.
 cd "$(dirname "$0")/.."
 . tools/lib/fail-loudly.sh
 
@@ -107,7 +107,6 @@ mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 ln -sf pts/ptmx "$root/dev/ptmx"
 mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 ln -sf /proc/self/fd "$root/dev/fd"
-mount -t tmpfs -o mode=1777 tmp "$root/tmp"
 
 # A login shell's environment, not this one's: no DISPLAY, no WINEPREFIX, Debian's PATH.
 in_root() {

@@ -44,7 +44,12 @@ if [ ! -f "$template/.complete" ]; then
 fi
 
 rm -rf "$prefix"
-cp -al "$template" "$prefix"
+# Hard links need the template and the prefix on one file system; where /tmp is a file system
+# of its own (a tmpfs), the prefix is a plain copy.
+if ! cp -al "$template" "$prefix" 2>/dev/null; then
+  rm -rf "$prefix"
+  cp -a "$template" "$prefix"
+fi
 rm -f "$prefix/.complete"
 find "$prefix" -type f -links +1 ! -iregex '.*\.\(dll\|exe\|drv\|sys\|ocx\|cpl\|acm\|ax\|tlb\|ds\|nls\|ttf\|fon\|msstyles\|vxd\|com\|mui\)' \
   -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
