@@ -68,7 +68,8 @@ TEST(Conflict, TheEntryKeepsTheMergeAndCommitsGoOnlyWhenTheServerAccepts) {
     EXPECT_EQ(read_text("a.txt"), native_or_same(merged));
     EXPECT_EQ(read_text("CVS/Entries"), after_merge);
 
-    // Edited with the markers left in: "+modified" and the text, which the server refuses.
+    // Edited with the markers left in: "+modified" and the text. A server may refuse it (cvs
+    // 1.12.13 takes it with a warning); a refusal must change nothing here.
     edit(still_marked, 5);
     host.sent.clear();
     host.err_text.clear();
