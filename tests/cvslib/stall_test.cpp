@@ -29,13 +29,8 @@ namespace {
 
 std::string own_folder() {
 #ifdef _WIN32
-    // The module that holds this code: in the 32-bit lane that is a DLL loaded by
-    // another program, and the server is built beside the DLL.
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&own_folder), &module);
     char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(module, buf, sizeof buf);
+    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
     std::string path(buf, n);
     return path.substr(0, path.find_last_of("\\/"));
 #else
@@ -110,44 +105,33 @@ Outcome run_against(const std::string& mode, const std::string& timeout, bool ab
     return done.get();
 }
 
-struct StallCase {
-    const char* what;
-    const char* mode;
-    const char* timeout;
-    bool abort;
-    int code;
-    const char* message;
-};
-const StallCase kStallCases[] = {
-    {"a server that stops reading, time limit", "deaf", "2", false, cvs::kExitTrouble,
-     "did not read what was sent in time"},
-    {"a server that stops reading, abort", "deaf", "300", true, 1, "aborted by the user"},
-    // The reply never comes, and the server stays after its input ends: the
-    // time limit's error must come out instead of a wait for that process.
-    {"a server that stops answering and stays", "silent", "2", false, cvs::kExitTrouble,
-     "did not answer in time"},
-    {"a server that stops answering, abort", "silent", "300", true, 1, "aborted by the user"},
-    // SIGPIPE's default action would end this whole test program here.
-    {"a server that went away", "gone", "300", false, cvs::kExitTrouble, "the server closed the connection"},
-};
-
-void check_stall_case(const StallCase& c) {
-    ScratchDir dir;
-    make_large_change();
-    Outcome o = run_against(c.mode, c.timeout, c.abort);
-    EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
-    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
-}
-
 TEST(StalledServer, EveryWaitEndsAtTheTimeLimitOrAtAnAbort) {
-    for (const StallCase& c : kStallCases)
-        check_stall_case(c);
-}
-
-// One case where every server start is dear (the 32-bit build under emulation, a
-// minute each): the abort, from another thread, of a write the server never reads.
-TEST(StalledServerSample, AnAbortEndsAWriteTheServerNeverReads) {
-    check_stall_case(kStallCases[1]);
+    struct Case {
+        const char* what;
+        const char* mode;
+        const char* timeout;
+        bool abort;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"a server that stops reading, time limit", "deaf", "2", false, cvs::kExitTrouble,
+         "did not read what was sent in time"},
+        {"a server that stops reading, abort", "deaf", "300", true, 1, "aborted by the user"},
+        // The reply never comes, and the server stays after its input ends: the
+        // time limit's error must come out instead of a wait for that process.
+        {"a server that stops answering and stays", "silent", "2", false, cvs::kExitTrouble,
+         "did not answer in time"},
+        {"a server that stops answering, abort", "silent", "300", true, 1, "aborted by the user"},
+        // SIGPIPE's default action would end this whole test program here.
+        {"a server that went away", "gone", "300", false, cvs::kExitTrouble, "the server closed the connection"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_large_change();
+        Outcome o = run_against(c.mode, c.timeout, c.abort);
+        EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+    }
 }
 
 } // namespace
