@@ -19,6 +19,16 @@ key=$( (/usr/lib/wine/wine64 --version
        ) | tr -c 'A-Za-z0-9.=:\n' _ | md5sum | cut -c1-12)
 templates=${PENDRA_WINE_TEMPLATES:-/var/tmp/pendra-wine-templates}
 template=$templates/$key
+# With the 32-bit side installed, a template is whole only with its 32-bit system folder:
+# one booted while 32-bit programs could not run yet (binfmt_misc not mounted) boots
+# quickly, looks complete and fails every 32-bit program with c0000135. It is made again.
+wow64=drive_c/windows/syswow64/kernel32.dll
+needs_wow64() { dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'ok installed'; }
+if [ -f "$template/.complete" ] && needs_wow64 && [ ! -f "$template/$wow64" ]; then
+  echo "wine-prefix: the template $template has no 32-bit side; booting a new one"
+  rm -f "$template/.complete"
+  mv -T "$template" "$template.broken.$$" 2>/dev/null && rm -rf "$template.broken.$$"
+fi
 
 if [ ! -f "$template/.complete" ]; then
   mkdir -p "$templates"
@@ -37,6 +47,11 @@ if [ ! -f "$template/.complete" ]; then
   WINEPREFIX=$building /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   # Wait for the 32-bit registrations and for the registry to reach the disk.
   WINEPREFIX=$building /usr/lib/wine/wineserver -w
+  if needs_wow64 && [ ! -f "$building/$wow64" ]; then
+    echo "wine-prefix: the new prefix has no 32-bit side ($wow64); is qemu-i386 registered with binfmt_misc?" >&2
+    rm -rf "$building"
+    exit 1
+  fi
   echo "wine-prefix: template ready after $(( $(date +%s) - start )) s"
   touch "$building/.complete"
   # Another run may have finished one meanwhile: the first one in stays.

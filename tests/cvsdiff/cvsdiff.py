@@ -697,6 +697,23 @@ WORK = None
 PASSWORD_TEXTS = []
 
 
+def error_lines(err, side):
+    """Standard error's lines, normalised as outputs are, with the program's own name as "cvs"
+    and "cvs [update aborted]:" read as "cvs update:" (whether a client stops at the first
+    error or goes on says nothing about the reason).
+
+    Sorted: the reference client names each folder as it walks the working copy, before
+    the server answers, and the library may name them later; the order says nothing
+    about why a command failed."""
+    lines = []
+    for line in normalise(err, side).splitlines():
+        line = re.sub(r"^\S*cvs(\.exe)?(?= |:)", "cvs", line.rstrip())
+        line = re.sub(r"^cvs \[(\S+) aborted\]:", r"cvs \1:", line)
+        if line:
+            lines.append(line)
+    return sorted(lines)
+
+
 def compare_sides(sc, ref, lib, fx):
     problems = ref.problems + lib.problems
     if len(ref.steps) != len(lib.steps):
@@ -711,6 +728,12 @@ def compare_sides(sc, ref, lib, fx):
                             % (cmd, rr.rc, lr.rc, rr.err.strip()[-300:], lr.err.strip()[-300:]))
         if rr.rc != 0 and lr.rc != 0 and rr.err.strip() and not lr.err.strip():
             problems.append("%s: fails without an error text (the reference says %r)" % (cmd, rr.err.strip()[-200:]))
+        elif cmp_out and rr.rc != 0 and lr.rc != 0 and error_lines(rr.err, ref) != error_lines(lr.err, lib):
+            # Both failing proves little: a commit refused because the client said
+            # "+=" instead of "+modified" fails as surely as the right refusal. (Steps
+            # whose output is not compared differ by design, such as -x against -c.)
+            problems.append("%s: fails for another reason\n      ref err: %r\n      lib err: %r"
+                            % (cmd, error_lines(rr.err, ref), error_lines(lr.err, lib)))
         # Where the reference is silent on standard error, so must the library be:
         # a warning or error text there means something went differently.
         if rr.err.strip() == "" and lr.err.strip() != "":

@@ -46,6 +46,17 @@ def write(rel, text):
     return lambda s, h: s.write(rel, text)
 
 
+def write_later(rel, text):
+    """As write, with a modification time two seconds on: an edit the same second as the
+    merge before it would otherwise look untouched to both clients."""
+    def step(s, h):
+        s.write(rel, text)
+        p = os.path.join(s.wc, rel)
+        t = os.stat(p).st_mtime + 2
+        os.utime(p, (t, t))
+    return step
+
+
 def delete(rel):
     return lambda s, h: os.remove(os.path.join(s.wc, rel))
 
@@ -86,6 +97,14 @@ def exists(rel, present=True, text=None, lib_only=False):
         s.check(there == present, "%s is %s" % (rel, "missing" if present else "still there"))
         if there and text is not None:
             s.check(s.read(rel) == text, "%s holds %r, not %r" % (rel, s.read(rel), text))
+    return step
+
+
+def writable(rel, expected):
+    """A direct check: the working file's write permission (the provider reads "checked out" from it)."""
+    def step(s, h):
+        there = bool(os.stat(os.path.join(s.wc, rel)).st_mode & 0o200)
+        s.check(there == expected, "%s is %s" % (rel, "writable" if there else "read-only"))
     return step
 
 
@@ -151,6 +170,29 @@ SEQUENCES = [
     ("edit-commit-unedit", [
         co(), cvs("edit", "a.txt"), write("a.txt", A + "line4\n"), cvs("commit", "-m", "edited"),
         cvs("unedit", "a.txt"), cvs("update")]),
+
+    # under "watch on" the server hands out read-only files; edit makes one
+    # writable, unedit read-only again, and "watch off" changes no file here
+    ("watch-on-checkout-edit-unedit-watch-off", [
+        co(), cvs("watch", "on"), cvs("-d", "@ROOT", "checkout", "-d", "fresh", "@M", cwd="."),
+        writable("../fresh/a.txt", False), writable("../fresh/sub/c.txt", False),
+        cvs("edit", "a.txt", cwd="fresh"), writable("../fresh/a.txt", True),
+        write("../fresh/a.txt", A + "line4 not kept\n"),
+        cvs("unedit", "a.txt", cwd="fresh", yesno="yes", out=False), writable("../fresh/a.txt", False),
+        exists("../fresh/a.txt", text=A), cvs("watch", "off"), cvs("update", cwd="fresh"),
+        writable("../fresh/b.txt", False)]),
+
+    # -- a conflict and the commits after it --------------------------------------
+    # the server refuses a conflicted file untouched since the merge; once edited it
+    # takes it, with a warning while markers remain
+    ("conflict-commit-refused-then-taken", [
+        co(), write("a.txt", "line1\nline2 mine\nline3\n"), other("a.txt", "line1\nline2 theirs\nline3\n"),
+        cvs("update"), cvs("commit", "-m", "untouched", fails=True),
+        write_later("a.txt", "line1\n<<<<<<< a.txt\nline2 mine, edited\n=======\nline2 theirs\n>>>>>>> 1.3\n"
+                             "line3\n"),
+        cvs("commit", "-m", "still marked", err="seems to still contain conflict indicators"),
+        write_later("a.txt", "line1\nline2 mine and theirs\nline3\n"), cvs("commit", "-m", "resolved"),
+        cvs("update")]),
 
     # -- checkout over a working copy ------------------------------------------
     # the local state goes to the server as with update: edits are merged, not

@@ -29,8 +29,13 @@ namespace {
 
 std::string own_folder() {
 #ifdef _WIN32
+    // The module that holds this code: in the 32-bit lane that is a DLL loaded by
+    // another program, and the server is built beside the DLL.
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&own_folder), &module);
     char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    DWORD n = GetModuleFileNameA(module, buf, sizeof buf);
     std::string path(buf, n);
     return path.substr(0, path.find_last_of("\\/"));
 #else

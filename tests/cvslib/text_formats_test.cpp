@@ -32,7 +32,9 @@ TEST(EntryLine, ParsesAndWritesBackTheFormsCvsUses) {
     EXPECT_TRUE(removed->is_removed());
     EXPECT_TRUE(cvs::parse_entry("/n.txt/0/dummy timestamp/-kb/")->is_added());
     EXPECT_TRUE(cvs::parse_entry("/n.txt/0/dummy timestamp/-kb/")->is_binary());
-    for (const char* bad : {"", "D", "/only/three/fields", "//1.1///", "x/a/1.1///", "D//"})
+    // Four fields: the tag field is missing, not empty.
+    for (const char* bad : {"", "D", "/only/three/fields", "/four/1.1/dummy timestamp/-kb", "//1.1///",
+                            "x/a/1.1///", "D//"})
         EXPECT_FALSE(cvs::parse_entry(bad)) << bad;
 }
 

@@ -34,6 +34,8 @@ FOLDER = "C:\\Program Files\\Pendra CVS SCC"
 PROVIDER_KEY = "SOFTWARE\\Pendra\\ORVIK"
 SCC_KEY = "HKLM\\SOFTWARE\\SourceCodeControlProvider"
 failures = []
+# scchost's status table row for a.txt: name, status bits, glyph, bit names.
+STATUS_CHECKED_IN = re.compile(r"(?m)^  a\.txt +0x0001 +checked in +controlled\r?$")
 
 
 def check(condition, what, detail=""):
@@ -250,7 +252,9 @@ def main():
             check(r.ok and "SccOpenProject(" in r.out and "LOCAL PATH: " + project in r.out,
                   "the host opens the project with the installed provider", r)
             r = prefix.wine([host, "--open", project, "status", project + "\\a.txt"], cwd=ide)
-            check(r.ok and "controlled" in r.out, "the provider reports the file as controlled", r)
+            # The status row itself: "controlled" alone would also match "not-controlled".
+            check(r.ok and STATUS_CHECKED_IN.search(r.out) is not None,
+                  "the provider reports the file as controlled and checked in (0x0001)", r)
 
             # A new project: the provider logs in through its login window (the host answers
             # it) and imports the folder as a module, running cvs through the installed

@@ -132,12 +132,17 @@ protected:
         EXPECT_EQ(0, done.code) << done.err;
         return folder;
     }
+    // A failing reference command fails the test: the checks after it read "absent" from
+    // its output, which a command that printed nothing would always pass.
     ReferenceResult Bob(const std::string& folder, const std::vector<std::string>& args) {
-        return reference.Run(folder, args);
+        ReferenceResult result = reference.Run(folder, args);
+        EXPECT_EQ(0, result.code) << args.back() << ": " << result.err;
+        return result;
     }
     // What the repository holds now, file by file: "path revision" lines of a recursive listing.
     std::string RepositoryFiles(const std::string& module) {
         ReferenceResult listed = reference.Run(".", {"-Q", "-d", aliceRoot, "rls", "-e", "-R", module});
+        EXPECT_EQ(0, listed.code) << listed.err;
         std::string files, header;
         size_t start = 0;
         while (start < listed.out.size()) {
@@ -235,6 +240,7 @@ TEST_F(WorkingFilesHostTest, GetCheckOutUndoAndCheckInAsTheReferenceClientSeesTh
     EXPECT_TRUE(IsReadOnly(b));
     EXPECT_FALSE(PathExists(wc + "\\CVS\\Base\\b.txt"));
     ReferenceResult log = reference.Run(".", {"-d", aliceRoot, "rlog", "-N", "-r1.2", module + "/b.txt"});
+    EXPECT_EQ(0, log.code) << log.err;
     EXPECT_NE(std::string::npos, log.out.find("revision 1.2\n")) << log.out << log.err;
     EXPECT_NE(std::string::npos, log.out.find("the check-in comment")) << log.out;
     editors = Bob(bob, {"-d", bobRoot, "editors", "b.txt"});
@@ -382,6 +388,7 @@ TEST_F(WorkingFilesHostTest, ModuleListingsNameEveryEntryAtItsTruePlace) {
             args.push_back("-R");
         args.push_back(module);
         ReferenceResult listed = reference.Run(".", args);
+        EXPECT_EQ(0, listed.code) << listed.err;
         std::vector<std::string> result;
         std::string folder = module;
         size_t start = 0;

@@ -140,6 +140,32 @@ TEST(ModuleListing, MalformedLinesAreSkippedAndNothingBreaks) {
     }
 }
 
+TEST(ModuleListing, LinesUpToTheLimitAreReadAndLongerOnesSkipped) {
+    // A file line is "/" name "/1.1/d//", nine characters around the name, and a folder line
+    // "D/" name "////", six. The limit counts the line without its CR.
+    const std::string file999(999 - 9, 'a'), file1000(1000 - 9, 'b');
+    const std::string folder999(999 - 6, 'c'), folder1000(1000 - 6, 'd');
+    struct Case {
+        std::string line;
+        std::string name; // empty when the line is skipped
+    } cases[] = {
+        {"/" + file999 + "/1.1/d//\n", file999},
+        {"/" + file999 + "/1.1/d//\r\n", file999},
+        {"/" + file999 + "/1.1/d//", file999},
+        {"/" + file1000 + "/1.1/d//\n", ""},
+        {"/" + file1000 + "/1.1/d//", ""},
+        {"D/" + folder999 + "////\n", folder999},
+        {"D/" + folder1000 + "////\n", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<CCVSModuleItem> items = ParseModuleListing("/first.c/1.2/d//\n" + c.line, "m", false);
+        ASSERT_EQ(c.name.empty() ? 1u : 2u, items.size()) << c.line.size();
+        EXPECT_EQ("m/first.c", items.front().m_path);
+        if (!c.name.empty())
+            EXPECT_EQ(c.name, items.back().m_name);
+    }
+}
+
 std::string ReadFixture(const std::string& name) {
     std::ifstream file(std::string(LISTING_FIXTURES) + "/" + name, std::ios::binary);
     std::stringstream text;

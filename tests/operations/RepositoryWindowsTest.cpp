@@ -11,7 +11,6 @@
 
 #include "engine/CVSContext.h"
 #include "operations/CVSController.h"
-#include "operations/QueryParsers.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgCmdOpts.h"
 #include "ui/DlgDiff.h"
@@ -34,12 +33,13 @@
 namespace {
 
 // Runs a shell command natively in bob's working copy (the reference client) and returns
-// what it printed, standard error included.
+// what it printed, standard error included. A command that fails fails the test: checks
+// that something is absent from its output would otherwise pass on an error message.
 std::string Reference(const std::string& command) {
     const std::string bob = std::string(SERVER_DIR) + "/bob-wc";
-    UnixResult result = RunUnix("cd '" + bob + "/repomod'\nHOME='" + bob + "' " + command + " || true",
+    UnixResult result = RunUnix("cd '" + bob + "/repomod'\nHOME='" + bob + "' " + command,
                                 std::string(SERVER_DIR) + "/ref", [] { PumpMessages(20); });
-    EXPECT_NE(-1, result.code) << "the reference client did not run: " << command;
+    EXPECT_EQ(0, result.code) << "the reference client failed: " << command << "\n" << result.output;
     return result.output;
 }
 
@@ -202,22 +202,46 @@ TEST_F(RepositoryTest, QueriesAgreeWithTheReferenceClient) {
     ASSERT_TRUE(controller.GetTagList(folder, tags));
     std::vector<std::string> expectedTags = {"REL_1_1", "BR_1", "REL_1_0", "start", "pendra"};
     EXPECT_EQ(expectedTags, tags);
-    EXPECT_EQ(query::ParseTagList(Reference("cvs -f log -h")), tags);
+    // The fixture's symbols for a.txt, as the reference client prints them.
+    const std::string symbols = Reference("cvs -f log -h a.txt");
+    EXPECT_NE(std::string::npos, symbols.find("symbolic names:\n\tREL_1_1: 1.3\n\tBR_1: 1.2.0.2\n"
+                                              "\tREL_1_0: 1.1.1.1\n\tstart: 1.1.1.1\n\tpendra: 1.1.1\n"))
+        << symbols;
 
+    // a.txt's revisions as start-server.sh made them; the fixture's author is the Unix user
+    // that ran it, whom Wine names as the user.
+    char user[256] = {0};
+    DWORD userSize = sizeof(user);
+    ASSERT_TRUE(GetUserNameA(user, &userSize));
+    struct Expected {
+        const char* revision;
+        const char* branches;
+        const char* comment;
+        bool head;
+        bool localBase;
+    } expected[] = {
+        {"1.3", "", "third", true, true},
+        {"1.2", "1.2.2;", "Second revision\nwith a second line\n\nand a fourth after a blank one", false, false},
+        {"1.1", "1.1.1;", "Initial revision", false, false},
+        {"1.1.1.1", "", "Initial import", false, false},
+        {"1.2.2.1", "", "on the branch", false, false},
+    };
     std::vector<CCVSRevision> ours = controller.GetFileHistory(File("a.txt"));
-    std::vector<CCVSRevision> theirs = query::ParseFileHistory(Reference("cvs -f log a.txt"), "1.3");
-    ASSERT_EQ(5u, ours.size());
-    ASSERT_EQ(theirs.size(), ours.size());
+    const std::string log = Reference("cvs -f log a.txt");
+    ASSERT_EQ(std::size(expected), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) {
-        EXPECT_EQ(theirs[i].GetRevision(), ours[i].GetRevision());
-        EXPECT_EQ(theirs[i].GetDate(), ours[i].GetDate());
-        EXPECT_EQ(theirs[i].GetAuthor(), ours[i].GetAuthor());
-        EXPECT_EQ(theirs[i].GetBranches(), ours[i].GetBranches());
-        EXPECT_EQ(theirs[i].GetComment(), ours[i].GetComment());
-        EXPECT_EQ(theirs[i].IsHead(), ours[i].IsHead());
-        EXPECT_EQ(theirs[i].IsLocalBase(), ours[i].IsLocalBase());
+        const Expected& e = expected[i];
+        EXPECT_EQ(e.revision, ours[i].GetRevision());
+        EXPECT_EQ(e.branches, ours[i].GetBranches()) << e.revision;
+        EXPECT_EQ(e.comment, ours[i].GetComment()) << e.revision;
+        EXPECT_EQ(user, ours[i].GetAuthor()) << e.revision;
+        EXPECT_EQ(e.head, ours[i].IsHead()) << e.revision;
+        EXPECT_EQ(e.localBase, ours[i].IsLocalBase()) << e.revision;
+        // The time is the server's; the reference client prints it in the same words.
+        EXPECT_NE(std::string::npos,
+                  log.find("revision " + std::string(e.revision) + "\ndate: " + ours[i].GetDate() + ";"))
+            << e.revision << " " << ours[i].GetDate();
     }
-    EXPECT_EQ("Second revision\nwith a second line\n\nand a fourth after a blank one", ours[1].GetComment());
     EXPECT_EQ(51u, controller.GetFileHistory(File("fifty.txt")).size());
 
     std::vector<CCVSWatcher> watchers;

@@ -445,13 +445,13 @@ TEST_F(HopvaneProgramTest, OrvikSettingsOpenAndCloseCleanly) {
     HWND window = hopvane.WaitForWindow("HOPVANE");
     ASSERT_NE(window, nullptr);
     PostMessageA(window, WM_COMMAND, IDM_SETTINGS, 0);
-    // The provider's settings dialog, when it has one, comes up owned by the switcher's process.
+    // The provider's settings dialog comes up owned by the switcher's process.
     HWND dialog = nullptr;
-    if (WaitUntil([&] { return (dialog = FindProcessWindow(hopvane.Id(), "#32770", true)) != nullptr; }, 5000)) {
-        SaveWindowPng(dialog, "switcher-orvik-settings");
-        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        EXPECT_TRUE(WaitUntil([&] { return FindProcessWindow(hopvane.Id(), "#32770", true) == nullptr; }));
-    }
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = FindProcessWindow(hopvane.Id(), "#32770", true)) != nullptr; }))
+        << "the provider's settings dialog did not open";
+    SaveWindowPng(dialog, "switcher-orvik-settings");
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitUntil([&] { return FindProcessWindow(hopvane.Id(), "#32770", true) == nullptr; }));
     DWORD_PTR answer = 0;
     EXPECT_TRUE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
     EXPECT_TRUE(hopvane.Running());
