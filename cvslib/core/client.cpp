@@ -358,6 +358,12 @@ bool Client::run(const std::string& request) {
         apply(r);
     }
     flush_updated_line();
+    // A last line without a newline (update -p of such a file) ends as "MT text"
+    // with no "MT newline" after it; like cvs, it is printed as it is.
+    if (!mt_line_.empty()) {
+        write_out(mt_line_);
+        mt_line_.clear();
+    }
     save_entries();
     return !failed_;
 }

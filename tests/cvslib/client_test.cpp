@@ -182,6 +182,18 @@ TEST(Update, PrintOptionSendsTheFileToStandardOutputAndTouchesNothing) {
     EXPECT_EQ(read_text("CVS/Entries"), before);
 }
 
+// The server sends update -p's text as M lines; a last line without a newline
+// comes as "MT text" with nothing after it. Fetching a revision must not cut it.
+TEST(Update, PrintOptionKeepsALastLineWithoutNewline) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("local\n"));
+    TestHost host;
+    host.scripts = {server_greeting() + "M first\nMT text last\nok\n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update", "-p", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text, "first\nlast");
+}
+
 // Each of these replies must fail the command with a message and leave the
 // user's file and the Entries exactly as they were.
 TEST(HostileServer, FailsCleanlyAndLosesNothing) {
