@@ -186,7 +186,9 @@ void Client::connect() {
             }
             case CvsRoot::Method::Local: {
                 where = "local server";
-                stream_ = sys::spawn({program_.empty() ? std::string("cvs") : program_, "server"});
+                // As with cvs, CVS_SERVER names the server program for :fork: too.
+                std::string server = host_.env("CVS_SERVER").value_or(program_.empty() ? "cvs" : program_);
+                stream_ = sys::spawn({server, "server"});
                 break;
             }
             }
@@ -262,7 +264,9 @@ void Client::authenticate(bool verify_only) {
 }
 
 void Client::handshake() {
-    send_line("Root " + root_.path);
+    // init creates the root, so there is none to name yet (cvs sends none either).
+    if (command_ != "init")
+        send_line("Root " + root_.path);
     send_line(std::string("Valid-responses ") + valid_responses());
     send_line("valid-requests");
     writer_.flush();

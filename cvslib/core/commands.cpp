@@ -69,7 +69,8 @@ const std::map<std::string, std::string>& aliases() {
         {"com", "commit"},  {"ad", "add"},       {"new", "add"},    {"rm", "remove"},  {"delete", "remove"},
         {"lo", "log"},      {"di", "diff"},      {"dif", "diff"},   {"list", "ls"},    {"dir", "ls"},
         {"adm", "admin"},   {"rcs", "admin"},    {"im", "import"},  {"imp", "import"}, {"logon", "login"},
-        {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},
+        {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},  {"ve", "version"},
+        {"ver", "version"},
     };
     return table;
 }
@@ -114,6 +115,10 @@ int dispatch(Run& run, const Args& args) {
         return cmd_login(run, args, true);
     if (c == "logout")
         return cmd_login(run, args, false);
+    if (c == "version")
+        return cmd_version(run, args);
+    if (c == "init")
+        return cmd_init(run, args);
     throw CvsError("Unknown command: `" + c + "'");
 }
 
@@ -122,6 +127,15 @@ int dispatch(Run& run, const Args& args) {
 int run_cvs(Host& host, const std::string& program, const std::vector<std::string>& argv) {
     std::string command = "cvs";
     try {
+        // --version (or -v) before the command word prints the version and stops.
+        for (const std::string& a : argv) {
+            if (a == "--version" || a == "-v") {
+                host.out(version_text());
+                return 0;
+            }
+            if (a.empty() || a[0] != '-' || a == "--")
+                break;
+        }
         Options g = parse_options(argv, 0, "QqrwtnlvfHab:T:e:d:s:z:", "cvs");
         Run run{host, GlobalOptions{}, program, ""};
         for (const auto& [opt, value] : g.opts) {
@@ -171,13 +185,14 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         }
         // A working copy names its own repository, and it wins over the environment
         // (also for a checkout run inside it, as with cvs).
-        bool uses_working_copy = command != "login" && command != "logout" && command != "import";
+        bool uses_working_copy = command != "login" && command != "logout" && command != "import" &&
+                                 command != "init" && command != "version";
         if (!run.root_given && uses_working_copy) {
             std::string wc_root = read_admin_line(".", "Root");
             if (!wc_root.empty())
                 run.global.root_text = wc_root;
         }
-        if (run.global.root_text.empty())
+        if (run.global.root_text.empty() && command != "version")
             throw CvsError("No CVSROOT specified!  Please use the `-d' option\ncvs [" + command +
                            " aborted]: or set the CVSROOT environment variable.");
         Args rest(g.rest.begin() + 1, g.rest.end());

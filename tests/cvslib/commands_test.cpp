@@ -227,3 +227,40 @@ TEST(Listing, RepositoryPathsGoToTheServerAsRlistAndWorkingPathsAsList) {
 }
 
 } // namespace
+
+namespace {
+
+std::string greeting_with(const std::string& requests) {
+    std::string g = server_greeting();
+    size_t at = g.find("noop\n");
+    return g.substr(0, at) + "noop " + requests + g.substr(at + 4);
+}
+
+} // namespace
+
+// sanity.sh and other scripts recognise a cvs client by its --version line.
+TEST(Version, NamesTheClientInTheWordsScriptsLookForAndAsksTheServerForItsOwn) {
+    ScratchDir dir;
+    TestHost host;
+    ASSERT_EQ(run(host, {"--version"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text.find("\nConcurrent Versions System (CVS) 1.12.13 (client)\n"), 0u) << host.out_text;
+    EXPECT_TRUE(host.sent.empty());
+
+    TestHost remote;
+    remote.scripts = {greeting_with("version") + "M Concurrent Versions System (CVS) 1.12.13 (client/server)\nok\n"};
+    ASSERT_EQ(run(remote, {"-d", kRoot, "version"}), 0) << remote.err_text;
+    EXPECT_EQ(remote.out_text, "Client: Concurrent Versions System (CVS) 1.12.13 (client)\n"
+                               "Server: Concurrent Versions System (CVS) 1.12.13 (client/server)\n");
+    EXPECT_NE(remote.sent.find("\nversion\n"), std::string::npos) << remote.sent;
+}
+
+// The repository does not exist yet: no Root request may name it first.
+TEST(Init, AsksTheServerToCreateTheRootsPathWithoutARootRequest) {
+    ScratchDir dir;
+    TestHost host;
+    host.scripts = {greeting_with("init") + "ok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "init"}), 0) << host.err_text;
+    EXPECT_EQ(host.sent.find("Root "), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("\ninit /repo\n"), std::string::npos) << host.sent;
+    EXPECT_FALSE(exists("CVS"));
+}
