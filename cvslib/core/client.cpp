@@ -487,7 +487,10 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         // as cvs sends it: the server then refuses to remove it.
         if (!info.exists)
             return;
-        if (unchanged && !force && !e->is_added() && !e->is_removed()) {
+        // diff shows a conflicted file's markers even when it is as the merge left
+        // it, so cvs sends its text then (the server answers "+=" entries with nothing).
+        bool conflict_for_diff = e->timestamp.find('+') != std::string::npos && command_ == "diff";
+        if (unchanged && !force && !conflict_for_diff && !e->is_added() && !e->is_removed()) {
             send_line("Unchanged " + name);
             sent_unchanged_.insert(path);
             return;

@@ -194,6 +194,21 @@ TEST(Update, PrintOptionKeepsALastLineWithoutNewline) {
     EXPECT_EQ(host.out_text, "first\nlast");
 }
 
+// After a merge with conflicts the file is as the merge left it; diff must still
+// send its text (with the "+=" entry), or the server shows no markers and exits 0.
+TEST(Diff, SendsAConflictedFileAsTheMergeLeftIt) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("<<<<<<< a.txt\nmine\n=======\ntheirs\n>>>>>>> 1.2\n"));
+    std::string stamp = cvs::format_entries_time(cvs::sys::stat("mod/a.txt").mtime);
+    write_text("mod/CVS/Entries", "/a.txt/1.2/Result of merge+" + stamp + "//\nD\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "M Index: a.txt\nerror  \n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    EXPECT_EQ(run(host, {"diff", "a.txt"}), 1) << host.err_text;
+    EXPECT_NE(host.sent.find("Entry /a.txt/1.2/+=//\nModified a.txt\n"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("Unchanged a.txt"), std::string::npos) << host.sent;
+}
+
 // Each of these replies must fail the command with a message and leave the
 // user's file and the Entries exactly as they were.
 TEST(HostileServer, FailsCleanlyAndLosesNothing) {
