@@ -971,9 +971,12 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
-        // As with cvs, a check-in drops the pristine copy; the edit itself
-        // (CVS/Baserev, the server's editor list) lasts until unedit.
-        sys::remove_file(path_join(path_join(dir, "CVS/Base"), name));
+        // As with cvs, a commit drops the pristine copy; the edit itself
+        // (CVS/Baserev, the server's editor list) lasts until unedit. Other
+        // commands (status of a touched file) only renew the entry's time: the
+        // copy stays for unedit to revert to.
+        if (command_ == "commit")
+            sys::remove_file(path_join(path_join(dir, "CVS/Base"), name));
     }
     entries(local).set(e);
 }

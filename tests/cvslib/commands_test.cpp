@@ -264,3 +264,20 @@ TEST(Init, AsksTheServerToCreateTheRootsPathWithoutARootRequest) {
     EXPECT_NE(host.sent.find("\ninit /repo\n"), std::string::npos) << host.sent;
     EXPECT_FALSE(exists("CVS"));
 }
+
+// A touched, edited file: status's Checked-in renews its time only. The pristine
+// copy in CVS/Base stays for unedit; a commit's Checked-in drops it, as with cvs.
+TEST(CheckedIn, OnlyACommitDropsThePristineCopyOfAnEditedFile) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Base/a.txt", "a.txt text\n");
+    write_text("CVS/Baserev", "Ba.txt/1.1/\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.1///\nok\n",
+                    server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.2///\nok\n"};
+    ASSERT_EQ(run(host, {"status", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("CVS/Base/a.txt"), "a.txt text\n");
+    write_text("a.txt", "a.txt text, edited\n");
+    ASSERT_EQ(run(host, {"commit", "-m", "m", "a.txt"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("CVS/Base/a.txt"));
+}
