@@ -526,7 +526,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         sent_modified_[path] = e->version;
 }
 
-void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
+void Client::send_tree(const std::string& dir, bool recursive, SendMode mode, bool force) {
     check_abort();
     std::string key = dir.empty() ? "." : dir;
     if (!is_cvs_dir(key))
@@ -545,7 +545,7 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
             continue;
         // After update -C has written a copy into the folder the listing is old.
         auto it = copies_set_aside_ == copies_before ? by_name.find(e.name) : by_name.end();
-        send_file(dir, e.name, mode, false, it != by_name.end() ? it->second : nullptr);
+        send_file(dir, e.name, mode, force, it != by_name.end() ? it->second : nullptr);
     }
     if (report_unknown) {
         std::vector<std::string> names;
@@ -560,7 +560,7 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
         return;
     for (const Entry& e : list)
         if (e.is_dir && is_safe_name(e.name))
-            send_tree(path_join(dir, e.name), true, mode);
+            send_tree(path_join(dir, e.name), true, mode, force);
 }
 
 // Names the folder's files and folders that are not listed and not ignored, so
@@ -585,7 +585,7 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
     if (names.empty()) {
         if (!is_cvs_dir("."))
             throw CvsError("in directory .: there is no version here; run 'cvs checkout' first");
-        send_tree("", recursive, mode);
+        send_tree("", recursive, mode, force);
         send_directory("");
         return;
     }
@@ -596,7 +596,7 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
                 c = '/';
         sys::FileInfo info = sys::stat(name.empty() ? "." : name);
         if (info.is_dir && is_cvs_dir(name.empty() ? "." : name)) {
-            send_tree(name, recursive, mode);
+            send_tree(name, recursive, mode, force);
             continue;
         }
         std::string dir = path_dir(name);

@@ -75,6 +75,11 @@ std::string add_name(std::string name) {
 
 int cmd_commit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "cflnRm:F:r:", "commit");
+    // As with cvs, -f also means this folder only, unless a later -R says otherwise.
+    bool recursive = true;
+    for (const auto& opt : o.opts)
+        if (opt.first == 'l' || opt.first == 'f' || opt.first == 'R')
+            recursive = opt.first == 'R';
     std::string message = o.value('m');
     if (o.has('F')) {
         if (!sys::read_file(o.value('F'), message))
@@ -84,7 +89,7 @@ int cmd_commit(Run& run, const Args& args) {
         // Every changed file must be under an edit of ours (a CVS/Base copy).
         Client local(run.host, run.global, "commit", run.program);
         bool missing = false;
-        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
+        for (const std::string& name : expand_files(local, o.rest, recursive)) {
             std::string dir = path_dir(name), file = path_name(name);
             const Entry* entry = local.entries(dir).find(file);
             if (!entry || entry->is_added() || entry->is_removed() || local.is_unchanged(name, *entry))
@@ -102,6 +107,8 @@ int cmd_commit(Run& run, const Args& args) {
     c->argument(message);
     if (o.has('f'))
         c->argument("-f");
+    if (!recursive)
+        c->argument("-l");
     if (o.has('n'))
         c->argument("-n");
     if (o.has('r')) {
@@ -112,8 +119,8 @@ int cmd_commit(Run& run, const Args& args) {
     c->trust_replacements = true;
     c->report_unknown = true; // the server names them ("? name") as for update
     std::vector<std::string> described =
-        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, !o.has('l')));
-    c->send_files(o.rest, !o.has('l'), SendMode::Contents, o.has('f'));
+        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, recursive));
+    c->send_files(o.rest, recursive, SendMode::Contents, o.has('f'));
     bool ok = c->run("ci");
     c->close();
     if (ok && !described.empty())
@@ -207,7 +214,7 @@ int cmd_remove(Run& run, const Args& args) {
         // Like cvs: the files named, and every file a named folder (or, with no
         // names, this one) lists, recursively unless -l.
         Client local(run.host, run.global, "remove", run.program);
-        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
+        for (const std::string& name : expand_files(local, o.rest, o.recursive())) {
             sys::FileInfo info = sys::stat(name);
             if (info.exists && !info.is_dir)
                 sys::remove_file(name);
@@ -215,7 +222,7 @@ int cmd_remove(Run& run, const Args& args) {
     }
     auto c = run.open();
     c->argument("--");
-    c->send_files(o.rest, !o.has('l'), SendMode::Contents);
+    c->send_files(o.rest, o.recursive(), SendMode::Contents);
     bool ok = c->run("remove");
     c->close();
     return finish(ok);

@@ -23,6 +23,14 @@ std::string Options::value(char c) const {
     return v;
 }
 
+bool Options::recursive() const {
+    bool recursive = true;
+    for (const auto& o : opts)
+        if (o.first == 'l' || o.first == 'R')
+            recursive = o.first == 'R';
+    return recursive;
+}
+
 Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command) {
     Options out;
@@ -40,6 +48,10 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
             size_t at = optstring.find(c);
             if (c == ':' || at == std::string::npos)
                 throw CvsError(command + ": invalid option -- '" + std::string(1, c) + "'");
+            if (at + 2 < optstring.size() && optstring[at + 1] == ':' && optstring[at + 2] == ':') {
+                out.opts.emplace_back(c, a.substr(k + 1)); // optional: only a joined value
+                break;
+            }
             if (at + 1 < optstring.size() && optstring[at + 1] == ':') {
                 std::string value;
                 if (k + 1 < a.size())
@@ -84,7 +96,7 @@ int dispatch(Run& run, const Args& args) {
     if (c == "ls")
         return cmd_ls(run, args, run.root_given);
     if (c == "log")
-        return cmd_simple(run, args, "bhtNSRlr:d:s:w:", "log", SendMode::IsModified);
+        return cmd_simple(run, args, "bhtNSRlr::d:s:w::", "log", SendMode::IsModified);
     if (c == "diff")
         return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:U:L:", "diff", SendMode::Contents);
     if (c == "editors")
@@ -92,7 +104,7 @@ int dispatch(Run& run, const Args& args) {
     if (c == "watchers")
         return cmd_simple(run, args, "lR", "watchers", SendMode::IsModified);
     if (c == "admin")
-        return cmd_simple(run, args, "ILUVbcelqa:A:k:m:n:N:o:s:t:u:", "admin", SendMode::IsModified);
+        return cmd_simple(run, args, "ib::c:a:A:e::l::u::LUn:N:m:o:s:t::IqxV:k:", "admin", SendMode::IsModified);
     if (c == "status")
         return cmd_simple(run, args, "vlR", "status", SendMode::Contents);
     if (c == "commit")

@@ -281,3 +281,75 @@ TEST(CheckedIn, OnlyACommitDropsThePristineCopyOfAnEditedFile) {
     ASSERT_EQ(run(host, {"commit", "-m", "m", "a.txt"}), 0) << host.err_text;
     EXPECT_FALSE(exists("CVS/Base/a.txt"));
 }
+
+namespace {
+
+// The working folder of make_working_copy with a subfolder "sub" holding b.txt.
+void add_subfolder() {
+    write_text("sub/CVS/Root", std::string(kRoot) + "\n");
+    write_text("sub/CVS/Repository", "mod/sub\n");
+    write_text("sub/b.txt", "b\n");
+    write_text("sub/CVS/Entries",
+               "/b.txt/1.1/" + cvs::format_entries_time(cvs::sys::stat("sub/b.txt").mtime) + "//\nD\n");
+    std::string top = read_text("CVS/Entries");
+    write_text("CVS/Entries", top.substr(0, top.size() - 2) + "D/sub////\n");
+}
+
+std::string sent_by(const std::vector<std::string>& args) {
+    TestHost host;
+    host.scripts = {server_greeting() + "ok\n"};
+    EXPECT_EQ(run(host, args), 0) << host.err_text;
+    return host.sent;
+}
+
+} // namespace
+
+// -l and -R choose the recursion, the last one winning, and the server hears
+// "-l"; log's -R (names only) and admin's -l (lock) are options of their own.
+TEST(Recursion, LocalAndRecursiveOptionsReachTheWorkingCopyAndTheServer) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    for (const char* command : {"status", "update", "editors", "log"}) {
+        std::string sent = sent_by({command, "-l"});
+        EXPECT_NE(sent.find("Argument -l\n"), std::string::npos) << command << "\n" << sent;
+        EXPECT_EQ(sent.find("Directory sub\n"), std::string::npos) << command << "\n" << sent;
+    }
+    std::string sent = sent_by({"status", "-l", "-R"});
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Argument -l\n"), std::string::npos) << sent;
+    sent = sent_by({"log", "-R"});
+    EXPECT_NE(sent.find("Argument -R\nArgument --\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-l", "a.txt"});
+    EXPECT_NE(sent.find("Argument -l\nArgument --\n"), std::string::npos) << sent;
+}
+
+// Options whose value is optional take it only when it is joined to the letter.
+TEST(Options, AnOptionalValueIsTakenOnlyWhenJoined) {
+    ScratchDir dir;
+    make_working_copy({"a.txt", "b.txt"});
+    std::string sent = sent_by({"log", "-r", "a.txt"});
+    EXPECT_NE(sent.find("Argument -r\nArgument --\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Argument a.txt\nlog\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Unchanged b.txt"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-l1.1", "a.txt"});
+    EXPECT_NE(sent.find("Argument -l1.1\nArgument --\n"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-t", "-q", "a.txt"});
+    EXPECT_NE(sent.find("Argument -t\nArgument -q\nArgument --\n"), std::string::npos) << sent;
+    sent = sent_by({"log", "-wbob", "-rHEAD", "a.txt"});
+    EXPECT_NE(sent.find("Argument -wbob\nArgument -rHEAD\n"), std::string::npos) << sent;
+}
+
+// commit -f without names forces every file of this folder (not below: -f means
+// -l too, as with cvs) and sends each with its text.
+TEST(Commit, ForceWithoutNamesSendsEveryFileOfTheFolder) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    std::string sent = sent_by({"commit", "-f", "-m", "again"});
+    EXPECT_NE(sent.find("Argument -f\nArgument -l\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Modified a.txt\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Unchanged a.txt"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Directory sub\n"), std::string::npos) << sent;
+}
