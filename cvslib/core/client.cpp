@@ -745,7 +745,10 @@ void Client::apply(const Response& r) {
     } else if (n == "MT") {
         write_mt(r.arg);
     } else if (n == "Mbinary") {
-        host_.out(r.data);
+        if (capture_output)
+            captured += r.data;
+        else
+            host_.out_binary(r.data);
     } else if (n == "Mode") {
         pending_mode_ = r.arg;
     } else if (n == "Mod-time") {
@@ -906,7 +909,10 @@ void Client::apply_file_update(const Response& r) {
     pending_mtime_ = -1;
     pending_mode_.clear();
     if (print_files) {
-        host_.out(r.data);
+        if (entry.is_binary())
+            host_.out_binary(r.data);
+        else
+            host_.out(r.data);
         return;
     }
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));

@@ -209,6 +209,21 @@ TEST(Diff, SendsAConflictedFileAsTheMergeLeftIt) {
     EXPECT_EQ(host.sent.find("Unchanged a.txt"), std::string::npos) << host.sent;
 }
 
+// A -kb file printed by update -p goes out as bytes (cvs.exe switches its text-mode
+// standard output for them), whether the server sends it as Mbinary or as a file.
+TEST(Update, PrintOptionWritesABinaryFileAsBinaryOutput) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("local\n"));
+    const std::string gif = std::string("GIF\n\0\r\n", 7);
+    TestHost host;
+    host.scripts = {server_greeting() + "Mbinary\n7\n" + gif + "ok\n",
+                    server_greeting() + "Updated ./\nmod/a.txt\n/a.txt/1.3//-kb/\nu=rw,g=r,o=r\n7\n" + gif + "ok\n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update", "-p", "a.txt"}), 0) << host.err_text;
+    ASSERT_EQ(run(host, {"update", "-p", "-r", "1.3", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(host.binary_text, gif + gif);
+}
+
 // Each of these replies must fail the command with a message and leave the
 // user's file and the Entries exactly as they were.
 TEST(HostileServer, FailsCleanlyAndLosesNothing) {
