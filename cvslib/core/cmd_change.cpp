@@ -61,11 +61,13 @@ void set_descriptions(Run& run, const std::vector<std::string>& files) {
     }
 }
 
-// A name given to add, with forward slashes and without a trailing one.
+// A name given to add, with forward slashes (where backslashes separate folders)
+// and without a trailing one.
 std::string add_name(std::string name) {
-    for (char& ch : name)
-        if (ch == '\\')
-            ch = '/';
+    if (sys::backslash_separates())
+        for (char& ch : name)
+            if (ch == '\\')
+                ch = '/';
     while (!name.empty() && name.back() == '/')
         name.pop_back();
     return name;
@@ -148,16 +150,27 @@ int cmd_add(Run& run, const Args& args) {
     c->argument("--");
     std::string branch = o.value('r');
     std::vector<std::string> new_dirs;
+    std::vector<std::string> names; // in shape, the special ones left out
+    bool skipped = false;
     for (const std::string& given : o.rest) {
         const std::string name = add_name(given);
         std::string dir = path_dir(name), file = path_name(name);
-        if (!is_safe_name(file))
-            throw CvsError("cannot add special file `" + name + "'; skipping");
+        if (!is_safe_name(file)) {
+            // As with cvs, the other names are still added; the command fails.
+            run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
+            skipped = true;
+            continue;
+        }
+        names.push_back(name);
         std::string d = dir.empty() ? "." : dir;
         if (!is_cvs_dir(d))
             throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
         sys::FileInfo info = sys::stat(name);
         if (info.is_dir) {
+            // The parent goes first, as cvs sends it: a server that has not heard
+            // of "sub" takes "sub/new" for a folder of CVSROOT/Emptydir.
+            if (!dir.empty())
+                c->send_directory(dir);
             std::string repo = c->repository_of(d);
             c->send_line("Directory " + name);
             c->send_line(repo == c->root().path ? file : repo + "/" + file);
@@ -174,8 +187,14 @@ int cmd_add(Run& run, const Args& args) {
             c->send_line("Is-modified " + file);
         }
     }
+    if (names.empty()) {
+        c->close();
+        return 1;
+    }
     c->send_directory("");
-    for (const std::string& name : o.rest)
+    // The names as they were put in shape above, so the server finds each one
+    // where its Directory request put it.
+    for (const std::string& name : names)
         c->argument(name);
     bool ok = c->run("add");
     if (ok && !run.global.no_change) {
@@ -195,8 +214,7 @@ int cmd_add(Run& run, const Args& args) {
             c->entries(parent).set(d);
         }
         if (o.has('m'))
-            for (const std::string& given : o.rest) {
-                const std::string name = add_name(given);
+            for (const std::string& name : names) {
                 std::string dir = path_dir(name);
                 const Entry* e = c->entries(dir).find(path_name(name));
                 if (e && e->is_added())
@@ -205,7 +223,7 @@ int cmd_add(Run& run, const Args& args) {
         c->save_entries();
     }
     c->close();
-    return finish(ok);
+    return finish(ok && !skipped);
 }
 
 int cmd_remove(Run& run, const Args& args) {

@@ -353,3 +353,40 @@ TEST(Commit, ForceWithoutNamesSendsEveryFileOfTheFolder) {
     EXPECT_EQ(sent.find("Unchanged a.txt"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("Directory sub\n"), std::string::npos) << sent;
 }
+
+// add of a folder below a folder names the parent first, as cvs does, and the
+// names go to the server in the shape the Directory requests gave them.
+TEST(Add, ANewFolderBelowAFolderAndNamesWithBackslashes) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    cvs::sys::make_dirs("sub/new");
+    std::string sent = sent_by({"add", "sub/new/"});
+    EXPECT_NE(sent.find("Directory sub\nmod/sub\nDirectory sub/new\nmod/sub/new\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Argument sub/new\nadd\n"), std::string::npos) << sent;
+
+    write_text("sub/c.txt", "c\n");
+    sent = sent_by({"add", "sub\\c.txt"});
+    if (cvs::sys::backslash_separates()) {
+        EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+        EXPECT_NE(sent.find("Argument sub/c.txt\nadd\n"), std::string::npos) << sent;
+    } else {
+        // Elsewhere a backslash is part of the name, which may be added as it is.
+        EXPECT_NE(sent.find("Argument sub\\c.txt\nadd\n"), std::string::npos) << sent;
+    }
+}
+
+// "add CVS foo" skips CVS with cvs's words and still adds foo; the command fails.
+TEST(Add, ASpecialNameIsSkippedAndTheOthersAreStillAdded) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("foo", "foo\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/foo\n/foo/0///\nok\n"};
+    EXPECT_EQ(run(host, {"add", "CVS", "foo"}), 1);
+    EXPECT_NE(host.err_text.find("cvs add: cannot add special file `CVS'; skipping\n"), std::string::npos)
+        << host.err_text;
+    EXPECT_NE(host.sent.find("Argument foo\nadd\n"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("Argument CVS\n"), std::string::npos) << host.sent;
+    EXPECT_NE(read_text("CVS/Entries").find("/foo/0/"), std::string::npos);
+}
