@@ -82,7 +82,7 @@ const std::map<std::string, std::string>& aliases() {
         {"lo", "log"},      {"di", "diff"},      {"dif", "diff"},   {"list", "ls"},    {"dir", "ls"},
         {"adm", "admin"},   {"rcs", "admin"},    {"im", "import"},  {"imp", "import"}, {"logon", "login"},
         {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},  {"ve", "version"},
-        {"ver", "version"},
+        {"ver", "version"}, {"ta", "tag"},     {"freeze", "tag"}, {"rt", "rtag"},    {"rfreeze", "rtag"},
     };
     return table;
 }
@@ -127,6 +127,10 @@ int dispatch(Run& run, const Args& args) {
         return cmd_login(run, args, true);
     if (c == "logout")
         return cmd_login(run, args, false);
+    if (c == "tag")
+        return cmd_tag(run, args);
+    if (c == "rtag")
+        return cmd_rtag(run, args);
     if (c == "version")
         return cmd_version(run, args);
     if (c == "init")

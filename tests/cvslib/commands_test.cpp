@@ -390,3 +390,27 @@ TEST(Add, ASpecialNameIsSkippedAndTheOthersAreStillAdded) {
     EXPECT_EQ(host.sent.find("Argument CVS\n"), std::string::npos) << host.sent;
     EXPECT_NE(read_text("CVS/Entries").find("/foo/0/"), std::string::npos);
 }
+
+// tag names the working copy's revisions (the files described, never their text);
+// rtag names modules of the repository and needs no working copy.
+TEST(Tag, TagAndRtagSendTheirOptionsTheNameAndTheFilesAsCvsDoes) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    std::string sent = sent_by({"tag", "-b", "-l", "-r", "1.1", "REL_1", "a.txt"});
+    EXPECT_NE(sent.find("Argument -b\nArgument -r\nArgument 1.1\nArgument -l\nArgument --\nArgument REL_1\n"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("Argument a.txt\ntag\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Modified "), std::string::npos) << sent;
+    sent = sent_by({"tag", "-d", "OLD"});
+    EXPECT_NE(sent.find("Argument -d\nArgument --\nArgument OLD\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+
+    ScratchDir elsewhere;
+    sent = sent_by({"-d", kRoot, "rtag", "-F", "REL_2", "mod", "other"});
+    EXPECT_NE(sent.find("Argument -F\nArgument --\nArgument REL_2\nArgument mod\nArgument other\nrtag\n"),
+              std::string::npos)
+        << sent;
+    EXPECT_EQ(sent.find("Directory "), std::string::npos) << sent;
+}
