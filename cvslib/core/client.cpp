@@ -583,8 +583,10 @@ void Client::send_questionable(const std::string& dir, const std::vector<Entry>&
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
     if (names.empty()) {
-        if (!is_cvs_dir("."))
-            throw CvsError("in directory .: there is no version here; run 'cvs checkout' first");
+        if (!is_cvs_dir(".")) {
+            host_.err("cvs " + command_ + ": in directory .:\n");
+            throw CvsError("there is no version here; run 'cvs checkout' first");
+        }
         send_tree("", recursive, mode, force);
         send_directory("");
         return;

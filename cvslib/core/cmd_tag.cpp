@@ -41,7 +41,9 @@ int cmd_tag(Run& run, const Args& args) {
     send_tag_options(*c, o);
     c->argument("--");
     c->argument(tag);
-    c->send_files(files, o.recursive(), SendMode::IsModified);
+    // With -c the server judges whether each file is up to date: like cvs (and as
+    // for status), the texts go along, so a touched but unchanged file passes.
+    c->send_files(files, o.recursive(), o.has('c') ? SendMode::Contents : SendMode::IsModified);
     bool ok = c->run("tag");
     c->close();
     return finish(ok);

@@ -403,6 +403,10 @@ TEST(Tag, TagAndRtagSendTheirOptionsTheNameAndTheFilesAsCvsDoes) {
         << sent;
     EXPECT_NE(sent.find("Argument a.txt\ntag\n"), std::string::npos) << sent;
     EXPECT_EQ(sent.find("Modified "), std::string::npos) << sent;
+    // -c: the server judges each file by its text, as for status.
+    cvs::sys::write_file_atomic("a.txt", "a.txt text\n", true, false, cvs::sys::stat("a.txt").mtime + 7);
+    sent = sent_by({"tag", "-c", "REL_1", "a.txt"});
+    EXPECT_NE(sent.find("Modified a.txt\n"), std::string::npos) << sent;
     sent = sent_by({"tag", "-d", "OLD"});
     EXPECT_NE(sent.find("Argument -d\nArgument --\nArgument OLD\n"), std::string::npos) << sent;
     EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
@@ -413,4 +417,14 @@ TEST(Tag, TagAndRtagSendTheirOptionsTheNameAndTheFilesAsCvsDoes) {
               std::string::npos)
         << sent;
     EXPECT_EQ(sent.find("Directory "), std::string::npos) << sent;
+}
+
+// Outside a working copy the refusal reads as cvs words it, on two lines.
+TEST(Diff, OutsideAWorkingCopyRefusesInCvssWords) {
+    ScratchDir dir;
+    TestHost host;
+    host.scripts = {server_greeting()};
+    EXPECT_EQ(run(host, {"-d", kRoot, "diff"}), 1);
+    EXPECT_EQ(host.err_text, "cvs diff: in directory .:\n"
+                             "cvs [diff aborted]: there is no version here; run 'cvs checkout' first\n");
 }
