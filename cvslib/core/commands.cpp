@@ -47,7 +47,7 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
             char c = a[k];
             size_t at = optstring.find(c);
             if (c == ':' || at == std::string::npos)
-                throw CvsError(command + ": invalid option -- '" + std::string(1, c) + "'");
+                throw OptionError(command + ": invalid option -- '" + std::string(1, c) + "'");
             if (at + 2 < optstring.size() && optstring[at + 1] == ':' && optstring[at + 2] == ':') {
                 out.opts.emplace_back(c, a.substr(k + 1)); // optional: only a joined value
                 break;
@@ -59,7 +59,7 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
                 else if (i + 1 < args.size())
                     value = args[++i];
                 else
-                    throw CvsError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
+                    throw OptionError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
                 out.opts.emplace_back(c, value);
                 break;
             }
@@ -215,6 +215,10 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         return dispatch(run, rest);
     } catch (const Aborted&) {
         host.err("cvs [" + command + " aborted]: operation aborted by the user\n");
+        return 1;
+    } catch (const OptionError& e) {
+        host.err(std::string(e.what()) + "\n");
+        host.err("cvs [" + command + " aborted]: specify cvs -H " + command + " for usage information\n");
         return 1;
     } catch (const ProtocolError& e) {
         host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");

@@ -22,7 +22,7 @@ struct Options {
 
 // optstring as for getopt ("k:r:lR"; "r::" takes an optional value, only when
 // joined to the letter, as "-r1.2"); stops at "--" or the first operand. Throws
-// CvsError naming the command for an unknown option or a missing value.
+// OptionError naming the command for an unknown option or a missing value.
 Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command);
 

@@ -428,3 +428,13 @@ TEST(Diff, OutsideAWorkingCopyRefusesInCvssWords) {
     EXPECT_EQ(host.err_text, "cvs diff: in directory .:\n"
                              "cvs [diff aborted]: there is no version here; run 'cvs checkout' first\n");
 }
+
+// An option getopt refuses reads as cvs prints it, before any connection.
+TEST(Options, ARefusedOptionReadsAsCvsPrintsIt) {
+    ScratchDir dir;
+    TestHost host;
+    EXPECT_EQ(run(host, {"-d", kRoot, "admin", "-H"}), 1);
+    EXPECT_EQ(host.err_text, "admin: invalid option -- 'H'\n"
+                             "cvs [admin aborted]: specify cvs -H admin for usage information\n");
+    EXPECT_EQ(host.connections, 0);
+}
