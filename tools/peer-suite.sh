@@ -16,7 +16,8 @@
 #
 # Options: -j N runs N sections at a time (default 1; the machine has two cores);
 # -t SECS stops one run after SECS seconds (default 600; it then counts as failed);
-# --ours-only skips Debian's client. Without sections it runs the issue's 86.
+# --ours-only skips Debian's client. Without sections it runs the issue's list (85 names;
+# its text says 86).
 # The logs stay in /var/tmp/pendra-peer-suite/logs/<section>.<client>.log.
 # Exit status: 0 when ours passes every section Debian's passes (with --ours-only:
 # every section), 1 otherwise.
@@ -29,7 +30,8 @@ JOBS=1
 LIMIT=600
 OURS_ONLY=0
 
-# The issue's 86 sections: those Debian's client passes here in remote mode.
+# The sections of issue 23's list (it says 86; it names these 85), which Debian's
+# client passes here in remote mode.
 DEFAULT_SECTIONS="basica basicb basicc basic1 deep basic2 ls files spacefiles commit-readonly
 commit-add-missing status rdiff diff diffnl death death2 rm-update-message rmadd rmadd2
 resurrection dirs dirs2 branches branches2 tagc tagf rcslib multibranch import importb
@@ -40,7 +42,7 @@ binfiles binfiles2 binfiles3 binwrap log log2 logopt ann rcs big modes modes2 st
 sticky keyword keywordlog keyword2 head tagdate multibranch2 admin reserved release"
 
 usage() {
-  sed -n '4,22p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,23p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
