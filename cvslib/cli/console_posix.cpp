@@ -39,4 +39,8 @@ std::string read_answer() {
 
 std::optional<std::string> home_fallback() { return std::nullopt; }
 
+void write_binary(const std::string& data) {
+    std::fwrite(data.data(), 1, data.size(), stdout);
+}
+
 } // namespace console

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -66,6 +69,17 @@ std::optional<std::string> home_fallback() {
     if (drive && path && *drive && *path)
         return std::string(drive) + path;
     return std::nullopt;
+}
+
+// stdout is in text mode (LF becomes CR LF) for everything else cvs prints; a
+// binary file's bytes go out with the mode switched to binary for their length.
+void write_binary(const std::string& data) {
+    std::fflush(stdout);
+    int previous = _setmode(_fileno(stdout), _O_BINARY);
+    std::fwrite(data.data(), 1, data.size(), stdout);
+    std::fflush(stdout);
+    if (previous != -1)
+        _setmode(_fileno(stdout), previous);
 }
 
 } // namespace console

@@ -29,6 +29,7 @@ public:
     explicit ConsoleHost(bool asksPassword) : asksPassword_(asksPassword) {}
 
     void out(const std::string& text) override { std::fwrite(text.data(), 1, text.size(), stdout); }
+    void out_binary(const std::string& data) override { console::write_binary(data); }
     void err(const std::string& text) override {
         std::fflush(stdout);
         std::fwrite(text.data(), 1, text.size(), stderr);

@@ -72,7 +72,8 @@ bool is_safe_name(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || iequals(name, "CVS"))
         return false;
     for (char c : name)
-        if (c == '/' || c == '\\' || c == ':' || c == '\0' || c == '\n' || c == '\r')
+        if (c == '/' || (c == '\\' && sys::backslash_separates()) || c == ':' || c == '\0' || c == '\n' ||
+            c == '\r')
             return false;
     return sys::name_allowed(std::string(name));
 }

@@ -32,6 +32,13 @@ public:
 // kExitTrouble when the connection or the protocol failed.
 constexpr int kExitTrouble = 2;
 
+// A command line cvs's getopt would refuse ("admin: invalid option -- 'H'"): the
+// message is printed as it is, then where to find the usage.
+class OptionError : public CvsError {
+public:
+    explicit OptionError(const std::string& message) : CvsError(message) {}
+};
+
 class Aborted : public CvsError {
 public:
     Aborted() : CvsError("operation aborted") {}

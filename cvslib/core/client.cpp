@@ -186,7 +186,9 @@ void Client::connect() {
             }
             case CvsRoot::Method::Local: {
                 where = "local server";
-                stream_ = sys::spawn({program_.empty() ? std::string("cvs") : program_, "server"});
+                // As with cvs, CVS_SERVER names the server program for :fork: too.
+                std::string server = host_.env("CVS_SERVER").value_or(program_.empty() ? "cvs" : program_);
+                stream_ = sys::spawn({server, "server"});
                 break;
             }
             }
@@ -262,7 +264,9 @@ void Client::authenticate(bool verify_only) {
 }
 
 void Client::handshake() {
-    send_line("Root " + root_.path);
+    // init creates the root, so there is none to name yet (cvs sends none either).
+    if (command_ != "init")
+        send_line("Root " + root_.path);
     send_line(std::string("Valid-responses ") + valid_responses());
     send_line("valid-requests");
     writer_.flush();
@@ -358,6 +362,12 @@ bool Client::run(const std::string& request) {
         apply(r);
     }
     flush_updated_line();
+    // A last line without a newline (update -p of such a file) ends as "MT text"
+    // with no "MT newline" after it; like cvs, it is printed as it is.
+    if (!mt_line_.empty()) {
+        write_out(mt_line_);
+        mt_line_.clear();
+    }
     save_entries();
     return !failed_;
 }
@@ -477,7 +487,10 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         // as cvs sends it: the server then refuses to remove it.
         if (!info.exists)
             return;
-        if (unchanged && !force && !e->is_added() && !e->is_removed()) {
+        // diff shows a conflicted file's markers even when it is as the merge left
+        // it, so cvs sends its text then (the server answers "+=" entries with nothing).
+        bool conflict_for_diff = e->timestamp.find('+') != std::string::npos && command_ == "diff";
+        if (unchanged && !force && !conflict_for_diff && !e->is_added() && !e->is_removed()) {
             send_line("Unchanged " + name);
             sent_unchanged_.insert(path);
             return;
@@ -513,7 +526,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         sent_modified_[path] = e->version;
 }
 
-void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
+void Client::send_tree(const std::string& dir, bool recursive, SendMode mode, bool force) {
     check_abort();
     std::string key = dir.empty() ? "." : dir;
     if (!is_cvs_dir(key))
@@ -532,7 +545,7 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
             continue;
         // After update -C has written a copy into the folder the listing is old.
         auto it = copies_set_aside_ == copies_before ? by_name.find(e.name) : by_name.end();
-        send_file(dir, e.name, mode, false, it != by_name.end() ? it->second : nullptr);
+        send_file(dir, e.name, mode, force, it != by_name.end() ? it->second : nullptr);
     }
     if (report_unknown) {
         std::vector<std::string> names;
@@ -547,7 +560,7 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode) {
         return;
     for (const Entry& e : list)
         if (e.is_dir && is_safe_name(e.name))
-            send_tree(path_join(dir, e.name), true, mode);
+            send_tree(path_join(dir, e.name), true, mode, force);
 }
 
 // Names the folder's files and folders that are not listed and not ignored, so
@@ -570,9 +583,11 @@ void Client::send_questionable(const std::string& dir, const std::vector<Entry>&
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
     if (names.empty()) {
-        if (!is_cvs_dir("."))
-            throw CvsError("in directory .: there is no version here; run 'cvs checkout' first");
-        send_tree("", recursive, mode);
+        if (!is_cvs_dir(".")) {
+            host_.err("cvs " + command_ + ": in directory .:\n");
+            throw CvsError("there is no version here; run 'cvs checkout' first");
+        }
+        send_tree("", recursive, mode, force);
         send_directory("");
         return;
     }
@@ -583,7 +598,7 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
                 c = '/';
         sys::FileInfo info = sys::stat(name.empty() ? "." : name);
         if (info.is_dir && is_cvs_dir(name.empty() ? "." : name)) {
-            send_tree(name, recursive, mode);
+            send_tree(name, recursive, mode, force);
             continue;
         }
         std::string dir = path_dir(name);
@@ -732,7 +747,10 @@ void Client::apply(const Response& r) {
     } else if (n == "MT") {
         write_mt(r.arg);
     } else if (n == "Mbinary") {
-        host_.out(r.data);
+        if (capture_output)
+            captured += r.data;
+        else
+            host_.out_binary(r.data);
     } else if (n == "Mode") {
         pending_mode_ = r.arg;
     } else if (n == "Mod-time") {
@@ -893,7 +911,10 @@ void Client::apply_file_update(const Response& r) {
     pending_mtime_ = -1;
     pending_mode_.clear();
     if (print_files) {
-        host_.out(r.data);
+        if (entry.is_binary())
+            host_.out_binary(r.data);
+        else
+            host_.out(r.data);
         return;
     }
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
@@ -958,9 +979,12 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
-        // As with cvs, a check-in drops the pristine copy; the edit itself
-        // (CVS/Baserev, the server's editor list) lasts until unedit.
-        sys::remove_file(path_join(path_join(dir, "CVS/Base"), name));
+        // As with cvs, a commit drops the pristine copy; the edit itself
+        // (CVS/Baserev, the server's editor list) lasts until unedit. Other
+        // commands (status of a touched file) only renew the entry's time: the
+        // copy stays for unedit to revert to.
+        if (command_ == "commit")
+            sys::remove_file(path_join(path_join(dir, "CVS/Base"), name));
     }
     entries(local).set(e);
 }

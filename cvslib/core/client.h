@@ -70,7 +70,7 @@ public:
     // listed: the file's facts from a listing of its folder, when one was made.
     void send_file(const std::string& dir, const std::string& name, SendMode mode, bool force,
                    const sys::FileInfo* listed = nullptr);
-    void send_tree(const std::string& dir, bool recursive, SendMode mode);
+    void send_tree(const std::string& dir, bool recursive, SendMode mode, bool force = false);
     // Sends the state of the named files and folders (or of "." when none) and
     // then one Argument per name.
     void send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force = false);

@@ -61,11 +61,13 @@ void set_descriptions(Run& run, const std::vector<std::string>& files) {
     }
 }
 
-// A name given to add, with forward slashes and without a trailing one.
+// A name given to add, with forward slashes (where backslashes separate folders)
+// and without a trailing one.
 std::string add_name(std::string name) {
-    for (char& ch : name)
-        if (ch == '\\')
-            ch = '/';
+    if (sys::backslash_separates())
+        for (char& ch : name)
+            if (ch == '\\')
+                ch = '/';
     while (!name.empty() && name.back() == '/')
         name.pop_back();
     return name;
@@ -75,6 +77,11 @@ std::string add_name(std::string name) {
 
 int cmd_commit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "cflnRm:F:r:", "commit");
+    // As with cvs, -f also means this folder only, unless a later -R says otherwise.
+    bool recursive = true;
+    for (const auto& opt : o.opts)
+        if (opt.first == 'l' || opt.first == 'f' || opt.first == 'R')
+            recursive = opt.first == 'R';
     std::string message = o.value('m');
     if (o.has('F')) {
         if (!sys::read_file(o.value('F'), message))
@@ -84,7 +91,7 @@ int cmd_commit(Run& run, const Args& args) {
         // Every changed file must be under an edit of ours (a CVS/Base copy).
         Client local(run.host, run.global, "commit", run.program);
         bool missing = false;
-        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
+        for (const std::string& name : expand_files(local, o.rest, recursive)) {
             std::string dir = path_dir(name), file = path_name(name);
             const Entry* entry = local.entries(dir).find(file);
             if (!entry || entry->is_added() || entry->is_removed() || local.is_unchanged(name, *entry))
@@ -102,6 +109,8 @@ int cmd_commit(Run& run, const Args& args) {
     c->argument(message);
     if (o.has('f'))
         c->argument("-f");
+    if (!recursive)
+        c->argument("-l");
     if (o.has('n'))
         c->argument("-n");
     if (o.has('r')) {
@@ -112,8 +121,8 @@ int cmd_commit(Run& run, const Args& args) {
     c->trust_replacements = true;
     c->report_unknown = true; // the server names them ("? name") as for update
     std::vector<std::string> described =
-        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, !o.has('l')));
-    c->send_files(o.rest, !o.has('l'), SendMode::Contents, o.has('f'));
+        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, recursive));
+    c->send_files(o.rest, recursive, SendMode::Contents, o.has('f'));
     bool ok = c->run("ci");
     c->close();
     if (ok && !described.empty())
@@ -141,16 +150,27 @@ int cmd_add(Run& run, const Args& args) {
     c->argument("--");
     std::string branch = o.value('r');
     std::vector<std::string> new_dirs;
+    std::vector<std::string> names; // in shape, the special ones left out
+    bool skipped = false;
     for (const std::string& given : o.rest) {
         const std::string name = add_name(given);
         std::string dir = path_dir(name), file = path_name(name);
-        if (!is_safe_name(file))
-            throw CvsError("cannot add special file `" + name + "'; skipping");
+        if (!is_safe_name(file)) {
+            // As with cvs, the other names are still added; the command fails.
+            run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
+            skipped = true;
+            continue;
+        }
+        names.push_back(name);
         std::string d = dir.empty() ? "." : dir;
         if (!is_cvs_dir(d))
             throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
         sys::FileInfo info = sys::stat(name);
         if (info.is_dir) {
+            // The parent goes first, as cvs sends it: a server that has not heard
+            // of "sub" takes "sub/new" for a folder of CVSROOT/Emptydir.
+            if (!dir.empty())
+                c->send_directory(dir);
             std::string repo = c->repository_of(d);
             c->send_line("Directory " + name);
             c->send_line(repo == c->root().path ? file : repo + "/" + file);
@@ -167,8 +187,14 @@ int cmd_add(Run& run, const Args& args) {
             c->send_line("Is-modified " + file);
         }
     }
+    if (names.empty()) {
+        c->close();
+        return 1;
+    }
     c->send_directory("");
-    for (const std::string& name : o.rest)
+    // The names as they were put in shape above, so the server finds each one
+    // where its Directory request put it.
+    for (const std::string& name : names)
         c->argument(name);
     bool ok = c->run("add");
     if (ok && !run.global.no_change) {
@@ -188,8 +214,7 @@ int cmd_add(Run& run, const Args& args) {
             c->entries(parent).set(d);
         }
         if (o.has('m'))
-            for (const std::string& given : o.rest) {
-                const std::string name = add_name(given);
+            for (const std::string& name : names) {
                 std::string dir = path_dir(name);
                 const Entry* e = c->entries(dir).find(path_name(name));
                 if (e && e->is_added())
@@ -198,7 +223,7 @@ int cmd_add(Run& run, const Args& args) {
         c->save_entries();
     }
     c->close();
-    return finish(ok);
+    return finish(ok && !skipped);
 }
 
 int cmd_remove(Run& run, const Args& args) {
@@ -207,7 +232,7 @@ int cmd_remove(Run& run, const Args& args) {
         // Like cvs: the files named, and every file a named folder (or, with no
         // names, this one) lists, recursively unless -l.
         Client local(run.host, run.global, "remove", run.program);
-        for (const std::string& name : expand_files(local, o.rest, !o.has('l'))) {
+        for (const std::string& name : expand_files(local, o.rest, o.recursive())) {
             sys::FileInfo info = sys::stat(name);
             if (info.exists && !info.is_dir)
                 sys::remove_file(name);
@@ -215,7 +240,7 @@ int cmd_remove(Run& run, const Args& args) {
     }
     auto c = run.open();
     c->argument("--");
-    c->send_files(o.rest, !o.has('l'), SendMode::Contents);
+    c->send_files(o.rest, o.recursive(), SendMode::Contents);
     bool ok = c->run("remove");
     c->close();
     return finish(ok);

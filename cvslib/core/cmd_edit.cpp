@@ -149,7 +149,7 @@ int cmd_edit(Run& run, const Args& args) {
 
     GlobalOptions g = run.global;
     Client local(run.host, g, "edit", run.program);
-    std::vector<std::string> files = expand_files(local, o.rest, !o.has('l'));
+    std::vector<std::string> files = expand_files(local, o.rest, o.recursive());
     for (const std::string& f : files) {
         std::string dir = path_dir(f);
         if (!local.entries(dir).find(path_name(f)))
@@ -201,7 +201,7 @@ int cmd_unedit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "lR", "unedit");
     GlobalOptions g = run.global;
     Client local(run.host, g, "unedit", run.program);
-    std::vector<std::string> files = expand_files(local, o.rest, !o.has('l'));
+    std::vector<std::string> files = expand_files(local, o.rest, o.recursive());
     for (const std::string& f : files)
         if (!local.entries(path_dir(f)).find(path_name(f)))
             throw CvsError("no such file " + f + "; ignored");
@@ -273,7 +273,7 @@ int cmd_watch(Run& run, const Args& args) {
         }
     }
     c->argument("--");
-    c->send_files(o.rest, !o.has('l'), SendMode::IsModified);
+    c->send_files(o.rest, o.recursive(), SendMode::IsModified);
     bool ok = c->run(request);
     c->close();
     return finish(ok);

@@ -57,19 +57,25 @@ int cmd_ls(Run& run, const Args& args, bool root_given) {
 int cmd_simple(Run& run, const Args& args, const std::string& optstring, const std::string& request,
                SendMode mode) {
     Options o = parse_options(args, 0, optstring, run.command);
+    // log's -R means "file names only" and admin's -l is a lock: both go to the
+    // server as they are. Elsewhere -l and -R choose the recursion, the last one
+    // winning, and the server hears "-l" when it ends local, as cvs tells it.
+    bool own_l = run.command == "log" || run.command == "admin";
+    bool own_R = run.command == "log";
+    bool recursive = run.command == "admin" ? true : run.command == "log" ? !o.has('l') : o.recursive();
     auto c = run.open();
     for (const auto& [opt, value] : o.opts) {
-        if (opt == 'l' && run.command != "diff")
-            continue;
-        if (opt == 'R')
+        if ((opt == 'l' && !own_l) || (opt == 'R' && !own_R))
             continue;
         size_t at = optstring.find(opt);
         bool takes = at + 1 < optstring.size() && optstring[at + 1] == ':';
         // Values stay joined to the option (-m1.1:text, -kb, -r1.2), as cvs sends them.
         c->argument(std::string("-") + opt + (takes ? value : std::string()));
     }
+    if (!recursive && !own_l)
+        c->argument("-l");
     c->argument("--");
-    c->send_files(o.rest, !o.has('l'), mode);
+    c->send_files(o.rest, recursive, mode);
     bool ok = c->run(request);
     c->close();
     return finish(ok);

@@ -73,9 +73,11 @@ int cmd_checkout(Run& run, const Args& args) {
     if (!o.has('p')) {
         c->report_unknown = true;
         for (const std::string& dir : existing_checkouts(*c, o))
-            c->send_tree(dir, !o.has('l'), SendMode::Contents);
+            c->send_tree(dir, o.recursive(), SendMode::Contents);
     }
-    send_options(*c, o, optstring, "R");
+    send_options(*c, o, optstring, "Rl");
+    if (!o.recursive())
+        c->argument("-l");
     c->argument("--");
     for (const std::string& m : o.rest)
         c->argument(m);
@@ -92,9 +94,11 @@ int cmd_update(Run& run, const Args& args) {
     c->print_files = o.has('p');
     c->save_modified_aside = o.has('C') && !o.has('p');
     c->report_unknown = !o.has('p');
-    send_options(*c, o, optstring, "IWRu");
+    send_options(*c, o, optstring, "IWRul");
+    if (!o.recursive())
+        c->argument("-l");
     c->argument("--");
-    c->send_files(o.rest, !o.has('l'), SendMode::Contents);
+    c->send_files(o.rest, o.recursive(), SendMode::Contents);
     bool ok = c->run("update");
     if (ok && o.has('P') && !o.has('p') && !run.global.no_change) {
         if (o.rest.empty())

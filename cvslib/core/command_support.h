@@ -55,6 +55,11 @@ int cmd_unedit(Run& run, const Args& args);
 int cmd_watch(Run& run, const Args& args);
 int cmd_import(Run& run, const Args& args);
 int cmd_login(Run& run, const Args& args, bool login);
+int cmd_version(Run& run, const Args& args);
+int cmd_tag(Run& run, const Args& args);
+int cmd_rtag(Run& run, const Args& args);
+int cmd_init(Run& run, const Args& args);
+std::string version_text(); // what --version prints
 
 } // namespace cmd
 } // namespace cvs

@@ -23,6 +23,14 @@ std::string Options::value(char c) const {
     return v;
 }
 
+bool Options::recursive() const {
+    bool recursive = true;
+    for (const auto& o : opts)
+        if (o.first == 'l' || o.first == 'R')
+            recursive = o.first == 'R';
+    return recursive;
+}
+
 Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command) {
     Options out;
@@ -39,7 +47,11 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
             char c = a[k];
             size_t at = optstring.find(c);
             if (c == ':' || at == std::string::npos)
-                throw CvsError(command + ": invalid option -- '" + std::string(1, c) + "'");
+                throw OptionError(command + ": invalid option -- '" + std::string(1, c) + "'");
+            if (at + 2 < optstring.size() && optstring[at + 1] == ':' && optstring[at + 2] == ':') {
+                out.opts.emplace_back(c, a.substr(k + 1)); // optional: only a joined value
+                break;
+            }
             if (at + 1 < optstring.size() && optstring[at + 1] == ':') {
                 std::string value;
                 if (k + 1 < a.size())
@@ -47,7 +59,7 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
                 else if (i + 1 < args.size())
                     value = args[++i];
                 else
-                    throw CvsError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
+                    throw OptionError(command + ": option requires an argument -- '" + std::string(1, c) + "'");
                 out.opts.emplace_back(c, value);
                 break;
             }
@@ -69,7 +81,8 @@ const std::map<std::string, std::string>& aliases() {
         {"com", "commit"},  {"ad", "add"},       {"new", "add"},    {"rm", "remove"},  {"delete", "remove"},
         {"lo", "log"},      {"di", "diff"},      {"dif", "diff"},   {"list", "ls"},    {"dir", "ls"},
         {"adm", "admin"},   {"rcs", "admin"},    {"im", "import"},  {"imp", "import"}, {"logon", "login"},
-        {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},
+        {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},  {"ve", "version"},
+        {"ver", "version"}, {"ta", "tag"},     {"freeze", "tag"}, {"rt", "rtag"},    {"rfreeze", "rtag"},
     };
     return table;
 }
@@ -83,7 +96,7 @@ int dispatch(Run& run, const Args& args) {
     if (c == "ls")
         return cmd_ls(run, args, run.root_given);
     if (c == "log")
-        return cmd_simple(run, args, "bhtNSRlr:d:s:w:", "log", SendMode::IsModified);
+        return cmd_simple(run, args, "bhtNSRlr::d:s:w::", "log", SendMode::IsModified);
     if (c == "diff")
         return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:U:L:", "diff", SendMode::Contents);
     if (c == "editors")
@@ -91,7 +104,7 @@ int dispatch(Run& run, const Args& args) {
     if (c == "watchers")
         return cmd_simple(run, args, "lR", "watchers", SendMode::IsModified);
     if (c == "admin")
-        return cmd_simple(run, args, "ILUVbcelqa:A:k:m:n:N:o:s:t:u:", "admin", SendMode::IsModified);
+        return cmd_simple(run, args, "ib::c:a:A:e::l::u::LUn:N:m:o:s:t::IqxV:k:", "admin", SendMode::IsModified);
     if (c == "status")
         return cmd_simple(run, args, "vlR", "status", SendMode::Contents);
     if (c == "commit")
@@ -114,6 +127,14 @@ int dispatch(Run& run, const Args& args) {
         return cmd_login(run, args, true);
     if (c == "logout")
         return cmd_login(run, args, false);
+    if (c == "tag")
+        return cmd_tag(run, args);
+    if (c == "rtag")
+        return cmd_rtag(run, args);
+    if (c == "version")
+        return cmd_version(run, args);
+    if (c == "init")
+        return cmd_init(run, args);
     throw CvsError("Unknown command: `" + c + "'");
 }
 
@@ -122,6 +143,15 @@ int dispatch(Run& run, const Args& args) {
 int run_cvs(Host& host, const std::string& program, const std::vector<std::string>& argv) {
     std::string command = "cvs";
     try {
+        // --version (or -v) before the command word prints the version and stops.
+        for (const std::string& a : argv) {
+            if (a == "--version" || a == "-v") {
+                host.out(version_text());
+                return 0;
+            }
+            if (a.empty() || a[0] != '-' || a == "--")
+                break;
+        }
         Options g = parse_options(argv, 0, "QqrwtnlvfHab:T:e:d:s:z:", "cvs");
         Run run{host, GlobalOptions{}, program, ""};
         for (const auto& [opt, value] : g.opts) {
@@ -171,19 +201,24 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         }
         // A working copy names its own repository, and it wins over the environment
         // (also for a checkout run inside it, as with cvs).
-        bool uses_working_copy = command != "login" && command != "logout" && command != "import";
+        bool uses_working_copy = command != "login" && command != "logout" && command != "import" &&
+                                 command != "init" && command != "version";
         if (!run.root_given && uses_working_copy) {
             std::string wc_root = read_admin_line(".", "Root");
             if (!wc_root.empty())
                 run.global.root_text = wc_root;
         }
-        if (run.global.root_text.empty())
+        if (run.global.root_text.empty() && command != "version")
             throw CvsError("No CVSROOT specified!  Please use the `-d' option\ncvs [" + command +
                            " aborted]: or set the CVSROOT environment variable.");
         Args rest(g.rest.begin() + 1, g.rest.end());
         return dispatch(run, rest);
     } catch (const Aborted&) {
         host.err("cvs [" + command + " aborted]: operation aborted by the user\n");
+        return 1;
+    } catch (const OptionError& e) {
+        host.err(std::string(e.what()) + "\n");
+        host.err("cvs [" + command + " aborted]: specify cvs -H " + command + " for usage information\n");
         return 1;
     } catch (const ProtocolError& e) {
         host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");

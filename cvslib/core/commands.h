@@ -16,10 +16,13 @@ struct Options {
 
     bool has(char c) const;
     std::string value(char c) const; // the last value given, "" when absent
+    // -l (this folder only) and -R (recursive) as cvs reads them: the last one wins.
+    bool recursive() const;
 };
 
-// optstring as for getopt ("k:r:lR"); stops at "--" or the first operand. Throws
-// CvsError naming the command for an unknown option or a missing value.
+// optstring as for getopt ("k:r:lR"; "r::" takes an optional value, only when
+// joined to the letter, as "-r1.2"); stops at "--" or the first operand. Throws
+// OptionError naming the command for an unknown option or a missing value.
 Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
                       const std::string& command);
 

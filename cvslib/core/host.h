@@ -13,6 +13,9 @@ class Host {
 public:
     virtual ~Host() = default;
     virtual void out(const std::string& text) = 0; // standard output
+    // Bytes for standard output that must arrive unchanged (update -p of a -kb
+    // file): no line-end conversion, unlike the text that out() writes.
+    virtual void out_binary(const std::string& data) { out(data); }
     virtual void err(const std::string& text) = 0; // standard error
     // The value of a variable, or nullopt when it is unset (or empty).
     virtual std::optional<std::string> env(const char* name) = 0;

@@ -70,6 +70,10 @@ bool name_allowed(const std::string& name);
 // True where text files get CR LF in the working copy.
 bool native_crlf();
 
+// True where "\\" separates folders in a path the user types (Windows); elsewhere
+// it is an ordinary character of a file name.
+bool backslash_separates();
+
 // Gives up (throwing Aborted) soon after cancelled() turns true, so an abort does
 // not wait for the system's connect timeout on a host that never answers, and
 // fails once timeout_seconds have passed without an answer.

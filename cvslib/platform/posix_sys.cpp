@@ -394,6 +394,10 @@ bool native_crlf() {
     return false;
 }
 
+bool backslash_separates() {
+    return false;
+}
+
 bool name_allowed(const std::string& name) {
     return !name.empty();
 }

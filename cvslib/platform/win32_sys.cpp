@@ -591,6 +591,10 @@ bool native_crlf() {
     return true;
 }
 
+bool backslash_separates() {
+    return true;
+}
+
 bool name_allowed(const std::string& name) {
     if (name.empty() || name.back() == '.' || name.back() == ' ')
         return false;

@@ -182,6 +182,48 @@ TEST(Update, PrintOptionSendsTheFileToStandardOutputAndTouchesNothing) {
     EXPECT_EQ(read_text("CVS/Entries"), before);
 }
 
+// The server sends update -p's text as M lines; a last line without a newline
+// comes as "MT text" with nothing after it. Fetching a revision must not cut it.
+TEST(Update, PrintOptionKeepsALastLineWithoutNewline) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("local\n"));
+    TestHost host;
+    host.scripts = {server_greeting() + "M first\nMT text last\nok\n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update", "-p", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text, "first\nlast");
+}
+
+// After a merge with conflicts the file is as the merge left it; diff must still
+// send its text (with the "+=" entry), or the server shows no markers and exits 0.
+TEST(Diff, SendsAConflictedFileAsTheMergeLeftIt) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("<<<<<<< a.txt\nmine\n=======\ntheirs\n>>>>>>> 1.2\n"));
+    std::string stamp = cvs::format_entries_time(cvs::sys::stat("mod/a.txt").mtime);
+    write_text("mod/CVS/Entries", "/a.txt/1.2/Result of merge+" + stamp + "//\nD\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "M Index: a.txt\nerror  \n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    EXPECT_EQ(run(host, {"diff", "a.txt"}), 1) << host.err_text;
+    EXPECT_NE(host.sent.find("Entry /a.txt/1.2/+=//\nModified a.txt\n"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("Unchanged a.txt"), std::string::npos) << host.sent;
+}
+
+// A -kb file printed by update -p goes out as bytes (cvs.exe switches its text-mode
+// standard output for them), whether the server sends it as Mbinary or as a file.
+TEST(Update, PrintOptionWritesABinaryFileAsBinaryOutput) {
+    ScratchDir dir;
+    make_working_copy(native_or_same("local\n"));
+    const std::string gif = std::string("GIF\n\0\r\n", 7);
+    TestHost host;
+    host.scripts = {server_greeting() + "Mbinary\n7\n" + gif + "ok\n",
+                    server_greeting() + "Updated ./\nmod/a.txt\n/a.txt/1.3//-kb/\nu=rw,g=r,o=r\n7\n" + gif + "ok\n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update", "-p", "a.txt"}), 0) << host.err_text;
+    ASSERT_EQ(run(host, {"update", "-p", "-r", "1.3", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(host.binary_text, gif + gif);
+}
+
 // Each of these replies must fail the command with a message and leave the
 // user's file and the Entries exactly as they were.
 TEST(HostileServer, FailsCleanlyAndLosesNothing) {

@@ -227,3 +227,214 @@ TEST(Listing, RepositoryPathsGoToTheServerAsRlistAndWorkingPathsAsList) {
 }
 
 } // namespace
+
+namespace {
+
+std::string greeting_with(const std::string& requests) {
+    std::string g = server_greeting();
+    size_t at = g.find("noop\n");
+    return g.substr(0, at) + "noop " + requests + g.substr(at + 4);
+}
+
+} // namespace
+
+// sanity.sh and other scripts recognise a cvs client by its --version line.
+TEST(Version, NamesTheClientInTheWordsScriptsLookForAndAsksTheServerForItsOwn) {
+    ScratchDir dir;
+    TestHost host;
+    ASSERT_EQ(run(host, {"--version"}), 0) << host.err_text;
+    EXPECT_EQ(host.out_text.find("\nConcurrent Versions System (CVS) 1.12.13 (client)\n"), 0u) << host.out_text;
+    EXPECT_TRUE(host.sent.empty());
+
+    TestHost remote;
+    remote.scripts = {greeting_with("version") + "M Concurrent Versions System (CVS) 1.12.13 (client/server)\nok\n"};
+    ASSERT_EQ(run(remote, {"-d", kRoot, "version"}), 0) << remote.err_text;
+    EXPECT_EQ(remote.out_text, "Client: Concurrent Versions System (CVS) 1.12.13 (client)\n"
+                               "Server: Concurrent Versions System (CVS) 1.12.13 (client/server)\n");
+    EXPECT_NE(remote.sent.find("\nversion\n"), std::string::npos) << remote.sent;
+}
+
+// The repository does not exist yet: no Root request may name it first.
+TEST(Init, AsksTheServerToCreateTheRootsPathWithoutARootRequest) {
+    ScratchDir dir;
+    TestHost host;
+    host.scripts = {greeting_with("init") + "ok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "init"}), 0) << host.err_text;
+    EXPECT_EQ(host.sent.find("Root "), std::string::npos) << host.sent;
+    EXPECT_NE(host.sent.find("\ninit /repo\n"), std::string::npos) << host.sent;
+    EXPECT_FALSE(exists("CVS"));
+}
+
+// A touched, edited file: status's Checked-in renews its time only. The pristine
+// copy in CVS/Base stays for unedit; a commit's Checked-in drops it, as with cvs.
+TEST(CheckedIn, OnlyACommitDropsThePristineCopyOfAnEditedFile) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("CVS/Base/a.txt", "a.txt text\n");
+    write_text("CVS/Baserev", "Ba.txt/1.1/\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.1///\nok\n",
+                    server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.2///\nok\n"};
+    ASSERT_EQ(run(host, {"status", "a.txt"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("CVS/Base/a.txt"), "a.txt text\n");
+    write_text("a.txt", "a.txt text, edited\n");
+    ASSERT_EQ(run(host, {"commit", "-m", "m", "a.txt"}), 0) << host.err_text;
+    EXPECT_FALSE(exists("CVS/Base/a.txt"));
+}
+
+namespace {
+
+// The working folder of make_working_copy with a subfolder "sub" holding b.txt.
+void add_subfolder() {
+    write_text("sub/CVS/Root", std::string(kRoot) + "\n");
+    write_text("sub/CVS/Repository", "mod/sub\n");
+    write_text("sub/b.txt", "b\n");
+    write_text("sub/CVS/Entries",
+               "/b.txt/1.1/" + cvs::format_entries_time(cvs::sys::stat("sub/b.txt").mtime) + "//\nD\n");
+    std::string top = read_text("CVS/Entries");
+    write_text("CVS/Entries", top.substr(0, top.size() - 2) + "D/sub////\n");
+}
+
+std::string sent_by(const std::vector<std::string>& args) {
+    TestHost host;
+    host.scripts = {server_greeting() + "ok\n"};
+    EXPECT_EQ(run(host, args), 0) << host.err_text;
+    return host.sent;
+}
+
+} // namespace
+
+// -l and -R choose the recursion, the last one winning, and the server hears
+// "-l"; log's -R (names only) and admin's -l (lock) are options of their own.
+TEST(Recursion, LocalAndRecursiveOptionsReachTheWorkingCopyAndTheServer) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    for (const char* command : {"status", "update", "editors", "log"}) {
+        std::string sent = sent_by({command, "-l"});
+        EXPECT_NE(sent.find("Argument -l\n"), std::string::npos) << command << "\n" << sent;
+        EXPECT_EQ(sent.find("Directory sub\n"), std::string::npos) << command << "\n" << sent;
+    }
+    std::string sent = sent_by({"status", "-l", "-R"});
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Argument -l\n"), std::string::npos) << sent;
+    sent = sent_by({"log", "-R"});
+    EXPECT_NE(sent.find("Argument -R\nArgument --\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-l", "a.txt"});
+    EXPECT_NE(sent.find("Argument -l\nArgument --\n"), std::string::npos) << sent;
+}
+
+// Options whose value is optional take it only when it is joined to the letter.
+TEST(Options, AnOptionalValueIsTakenOnlyWhenJoined) {
+    ScratchDir dir;
+    make_working_copy({"a.txt", "b.txt"});
+    std::string sent = sent_by({"log", "-r", "a.txt"});
+    EXPECT_NE(sent.find("Argument -r\nArgument --\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Argument a.txt\nlog\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Unchanged b.txt"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-l1.1", "a.txt"});
+    EXPECT_NE(sent.find("Argument -l1.1\nArgument --\n"), std::string::npos) << sent;
+    sent = sent_by({"admin", "-t", "-q", "a.txt"});
+    EXPECT_NE(sent.find("Argument -t\nArgument -q\nArgument --\n"), std::string::npos) << sent;
+    sent = sent_by({"log", "-wbob", "-rHEAD", "a.txt"});
+    EXPECT_NE(sent.find("Argument -wbob\nArgument -rHEAD\n"), std::string::npos) << sent;
+}
+
+// commit -f without names forces every file of this folder (not below: -f means
+// -l too, as with cvs) and sends each with its text.
+TEST(Commit, ForceWithoutNamesSendsEveryFileOfTheFolder) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    std::string sent = sent_by({"commit", "-f", "-m", "again"});
+    EXPECT_NE(sent.find("Argument -f\nArgument -l\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Modified a.txt\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Unchanged a.txt"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Directory sub\n"), std::string::npos) << sent;
+}
+
+// add of a folder below a folder names the parent first, as cvs does, and the
+// names go to the server in the shape the Directory requests gave them.
+TEST(Add, ANewFolderBelowAFolderAndNamesWithBackslashes) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    cvs::sys::make_dirs("sub/new");
+    std::string sent = sent_by({"add", "sub/new/"});
+    EXPECT_NE(sent.find("Directory sub\nmod/sub\nDirectory sub/new\nmod/sub/new\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Argument sub/new\nadd\n"), std::string::npos) << sent;
+
+    write_text("sub/c.txt", "c\n");
+    sent = sent_by({"add", "sub\\c.txt"});
+    if (cvs::sys::backslash_separates()) {
+        EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+        EXPECT_NE(sent.find("Argument sub/c.txt\nadd\n"), std::string::npos) << sent;
+    } else {
+        // Elsewhere a backslash is part of the name, which may be added as it is.
+        EXPECT_NE(sent.find("Argument sub\\c.txt\nadd\n"), std::string::npos) << sent;
+    }
+}
+
+// "add CVS foo" skips CVS with cvs's words and still adds foo; the command fails.
+TEST(Add, ASpecialNameIsSkippedAndTheOthersAreStillAdded) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    write_text("foo", "foo\n");
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\nmod/foo\n/foo/0///\nok\n"};
+    EXPECT_EQ(run(host, {"add", "CVS", "foo"}), 1);
+    EXPECT_NE(host.err_text.find("cvs add: cannot add special file `CVS'; skipping\n"), std::string::npos)
+        << host.err_text;
+    EXPECT_NE(host.sent.find("Argument foo\nadd\n"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("Argument CVS\n"), std::string::npos) << host.sent;
+    EXPECT_NE(read_text("CVS/Entries").find("/foo/0/"), std::string::npos);
+}
+
+// tag names the working copy's revisions (the files described, never their text);
+// rtag names modules of the repository and needs no working copy.
+TEST(Tag, TagAndRtagSendTheirOptionsTheNameAndTheFilesAsCvsDoes) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    add_subfolder();
+    std::string sent = sent_by({"tag", "-b", "-l", "-r", "1.1", "REL_1", "a.txt"});
+    EXPECT_NE(sent.find("Argument -b\nArgument -r\nArgument 1.1\nArgument -l\nArgument --\nArgument REL_1\n"),
+              std::string::npos)
+        << sent;
+    EXPECT_NE(sent.find("Argument a.txt\ntag\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("Modified "), std::string::npos) << sent;
+    // -c: the server judges each file by its text, as for status.
+    cvs::sys::write_file_atomic("a.txt", "a.txt text\n", true, false, cvs::sys::stat("a.txt").mtime + 7);
+    sent = sent_by({"tag", "-c", "REL_1", "a.txt"});
+    EXPECT_NE(sent.find("Modified a.txt\n"), std::string::npos) << sent;
+    sent = sent_by({"tag", "-d", "OLD"});
+    EXPECT_NE(sent.find("Argument -d\nArgument --\nArgument OLD\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("Directory sub\n"), std::string::npos) << sent;
+
+    ScratchDir elsewhere;
+    sent = sent_by({"-d", kRoot, "rtag", "-F", "REL_2", "mod", "other"});
+    EXPECT_NE(sent.find("Argument -F\nArgument --\nArgument REL_2\nArgument mod\nArgument other\nrtag\n"),
+              std::string::npos)
+        << sent;
+    EXPECT_EQ(sent.find("Directory "), std::string::npos) << sent;
+}
+
+// Outside a working copy the refusal reads as cvs words it, on two lines.
+TEST(Diff, OutsideAWorkingCopyRefusesInCvssWords) {
+    ScratchDir dir;
+    TestHost host;
+    host.scripts = {server_greeting()};
+    EXPECT_EQ(run(host, {"-d", kRoot, "diff"}), 1);
+    EXPECT_EQ(host.err_text, "cvs diff: in directory .:\n"
+                             "cvs [diff aborted]: there is no version here; run 'cvs checkout' first\n");
+}
+
+// An option getopt refuses reads as cvs prints it, before any connection.
+TEST(Options, ARefusedOptionReadsAsCvsPrintsIt) {
+    ScratchDir dir;
+    TestHost host;
+    EXPECT_EQ(run(host, {"-d", kRoot, "admin", "-H"}), 1);
+    EXPECT_EQ(host.err_text, "admin: invalid option -- 'H'\n"
+                             "cvs [admin aborted]: specify cvs -H admin for usage information\n");
+    EXPECT_EQ(host.connections, 0);
+}

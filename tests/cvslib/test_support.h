@@ -57,7 +57,12 @@ public:
     std::function<bool()> abort_when;
     bool real_connections = false; // use the CVSROOT's own transport, not the scripts
 
+    std::string binary_text; // what out_binary received (also in out_text)
     void out(const std::string& text) override { out_text += text; }
+    void out_binary(const std::string& data) override {
+        out_text += data;
+        binary_text += data;
+    }
     void err(const std::string& text) override { err_text += text; }
     std::optional<std::string> env(const char* name) override;
     bool aborted() override { return abort_when && abort_when(); }

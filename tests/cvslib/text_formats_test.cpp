@@ -194,8 +194,11 @@ TEST(Options, ParsesLikeGetoptAndStopsAtTheFirstOperand) {
 TEST(SafeNames, AcceptOnlyPlainComponents) {
     for (const char* ok : {"a.txt", ".#a.txt.1.2", "sub/dir", "", "."})
         EXPECT_TRUE(cvs::is_safe_relative_path(ok)) << ok;
-    for (const char* bad : {"../x", "a/../../x", "/etc", "CVS", "a/CVS", "a\\b", "c:x", "sub/cvs"})
+    for (const char* bad : {"../x", "a/../../x", "/etc", "CVS", "a/CVS", "c:x", "sub/cvs"})
         EXPECT_FALSE(cvs::is_safe_relative_path(bad)) << bad;
+    // A backslash separates folders on Windows only; elsewhere it is part of a name.
+    EXPECT_EQ(cvs::is_safe_relative_path("a\\b"), !cvs::sys::backslash_separates());
+    EXPECT_EQ(cvs::is_safe_name("..\\x"), !cvs::sys::backslash_separates());
     // Names Windows would turn into a device or into another name.
     for (const char* special : {"CON", "aux.c", "Com1.txt", "lpt9", "nul", "CVS.", "CVS ", "sub. "})
         EXPECT_EQ(cvs::is_safe_name(special), !cvs::sys::native_crlf()) << special;
