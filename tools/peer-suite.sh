@@ -1,5 +1,5 @@
 #!/bin/bash
-# GNU cvs's own test suite (sanity.sh) against our client: issue 23's yardstick.
+# GNU cvs's own test suite (sanity.sh) against our client: the yardstick of a drop-in cvs.
 #
 #   tools/peer-suite.sh [-j N] [-t SECS] [--ours-only] [SECTION...]
 #
@@ -16,8 +16,7 @@
 #
 # Options: -j N runs N sections at a time (default 1; the machine has two cores);
 # -t SECS stops one run after SECS seconds (default 600; it then counts as failed);
-# --ours-only skips Debian's client. Without sections it runs the issue's list (85 names;
-# its text says 86).
+# --ours-only skips Debian's client. Without sections it runs the default list below.
 # The logs stay in /var/tmp/pendra-peer-suite/logs/<section>.<client>.log.
 # Exit status: 0 when ours passes every section Debian's passes (with --ours-only:
 # every section), 1 otherwise.
@@ -30,8 +29,7 @@ JOBS=1
 LIMIT=600
 OURS_ONLY=0
 
-# The sections of issue 23's list (it says 86; it names these 85), which Debian's
-# client passes here in remote mode.
+# The sections that run here in remote mode and that Debian's client passes.
 DEFAULT_SECTIONS="basica basicb basicc basic1 deep basic2 ls files spacefiles commit-readonly
 commit-add-missing status rdiff diff diffnl death death2 rm-update-message rmadd rmadd2
 resurrection dirs dirs2 branches branches2 tagc tagf rcslib multibranch import importb
