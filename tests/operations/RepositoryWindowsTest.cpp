@@ -22,6 +22,8 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <fstream>
@@ -372,20 +374,21 @@ TEST_F(RepositoryTest, HistorySheetReplacesTheWorkingFileAndStartsTheTools) {
         EXPECT_EQ(ToCrLf(textRevision), got);
         EXPECT_TRUE(GetFileAttributesA(File("a.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
 
-        // View Revision ignores the placeholders of EDITOR.
+        // View Revision ignores the placeholders of EDITOR (the recorder writes its argv).
         Click(page, IDC_HIST_VIEW);
-        EXPECT_EQ("\"" + tool + "\" \"" + folder + "\\CVS\\Diff\\a.txt.1.1\" \n", ToolLines());
+        EXPECT_EQ(tool + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
         DeleteFileA(toolLog.c_str());
         Click(page, IDC_HIST_DIFFLOCAL);
-        EXPECT_EQ("\"" + tool + "\"  \"" + File("a.txt") + "\" \"" + folder + "\\CVS\\Diff\\a.txt.1.1\" \n",
-                  ToolLines());
+        EXPECT_EQ(tool + "|" + File("a.txt") + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
         DeleteFileA(toolLog.c_str());
+        // Two revisions: %1 the newer one selected first in the list, %2 the other.
         int newest = FindRow(list, 1, "1.3");
         SelectOnly(list, {newest, row});
         Click(page, IDC_HIST_DIFF);
         std::string line = ToolLines();
-        EXPECT_NE(std::string::npos, line.find("a.txt.1.3\" ")) << line;
-        EXPECT_NE(std::string::npos, line.find("a.txt.1.1\" ")) << line;
+        EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.3")) << line;
+        EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.1")) << line;
+        EXPECT_EQ(3, static_cast<int>(std::count(line.begin(), line.end(), '|') + 1)) << line;
 
         // A tool that cannot start: the reason goes to the IDE and into a message box.
         GetSettings().SetDiffExe("Z:\\no\\such\\tool.exe %1 %2");
