@@ -626,7 +626,7 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
     // "-kv" would strip every keyword to its value) and the locker entry for kvl.
     EXPECT_EQ("-kkv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[0]));
     EXPECT_EQ("-kkvl", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[1]));
-    EXPECT_EQ("-kv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[6]));
+    EXPECT_EQ("-kv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[5]));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEKEYWORDSUB"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_PRUNEEMPTY"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_DONTMERGE"));
@@ -640,6 +640,29 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
         CCVSController controller(context.get());
         EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
         EXPECT_TRUE(IdeSaw("cvs update -P -kb fifty.txt"));
+    }
+
+    // Every entry the list offers is a mode the server knows: a get with it succeeds and the
+    // mode is the file's sticky option afterwards.
+    for (const char* entry : CPageUpdateOpts::kKeywordEntries) {
+        SCOPED_TRACE(entry);
+        CCVSStringMap chosen;
+        chosen.Set("CHECKOUT_USEKEYWORDSUB", "1");
+        chosen.Set("CHECKOUT_USEKEYWORD", CPageUpdateOpts::KeywordOption(entry));
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("a.txt")}, &chosen)) << controller.GetLastErrorText();
+        std::string entries;
+        ASSERT_TRUE(ReadFileText(File("CVS\\Entries"), entries));
+        const size_t line = entries.find("/a.txt/");
+        ASSERT_NE(std::string::npos, line) << entries;
+        const std::string text = entries.substr(line, entries.find('\n', line) - line);
+        EXPECT_NE(std::string::npos, text.find("/" + CPageUpdateOpts::KeywordOption(entry) + "/")) << text;
+    }
+    {
+        CCVSStringMap reset;
+        reset.Set("CHECKOUT_RESETSTICKY", "1");
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("a.txt")}, &reset)) << controller.GetLastErrorText();
     }
 
     // Reopened: the -kb entry is selected. Changes then cancelled leave the table alone.
