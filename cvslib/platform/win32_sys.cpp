@@ -710,9 +710,21 @@ std::string process_path_variable() {
     return text;
 }
 
-// The full path of the program to start: never the current folder's (see program_search.h).
+// The folder of the running program: as trusted as the program itself, and where a
+// :local: root finds the cvs.exe that sits beside it.
+std::string own_program_folder() {
+    char path[MAX_PATH] = {0};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of("\\/"));
+}
+
+// The full path of the program to start: the running program's folder first, as Windows
+// searches, then PATH; never the current folder (see program_search.h).
 std::string find_program(const std::string& name) {
-    ProgramSearch search = search_program(name, process_path_variable(), true);
+    ProgramSearch search = search_program(name, "\"" + own_program_folder() + "\";" + process_path_variable(), true);
     if (!search.refusal.empty())
         throw CvsError("cannot start " + name + ": " + search.refusal);
     for (const std::string& candidate : search.candidates) {
