@@ -650,10 +650,10 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
         chosen.Set("CHECKOUT_USEKEYWORDSUB", "1");
         chosen.Set("CHECKOUT_USEKEYWORD", CPageUpdateOpts::KeywordOption(entry));
         CCVSController controller(context.get());
-        EXPECT_TRUE(controller.GetFiles({File("a.txt")}, &chosen)) << controller.GetLastErrorText();
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &chosen)) << controller.GetLastErrorText();
         std::string entries;
         ASSERT_TRUE(ReadFileText(File("CVS\\Entries"), entries));
-        const size_t line = entries.find("/a.txt/");
+        const size_t line = entries.find("/fifty.txt/");
         ASSERT_NE(std::string::npos, line) << entries;
         const std::string text = entries.substr(line, entries.find('\n', line) - line);
         EXPECT_NE(std::string::npos, text.find("/" + CPageUpdateOpts::KeywordOption(entry) + "/")) << text;
@@ -662,7 +662,7 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
         CCVSStringMap reset;
         reset.Set("CHECKOUT_RESETSTICKY", "1");
         CCVSController controller(context.get());
-        EXPECT_TRUE(controller.GetFiles({File("a.txt")}, &reset)) << controller.GetLastErrorText();
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &reset)) << controller.GetLastErrorText();
     }
 
     // Reopened: the -kb entry is selected. Changes then cancelled leave the table alone.
