@@ -5,6 +5,8 @@
 
 #include <shlwapi.h>
 
+#include <vector>
+
 namespace {
 // The two builds manage different provider lists (their own registry views), so one of
 // each may run; the 32-bit build keeps the original name.
@@ -287,13 +289,52 @@ void CSwitcher::SelectProvider(size_t index) {
                        static_cast<DWORD>(keyPath.size() + 1));
 }
 
+namespace {
+
+std::string WindowsText(UINT (WINAPI* get)(LPSTR, UINT)) {
+    char text[MAX_PATH] = {0};
+    UINT length = get(text, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(text, length) : std::string();
+}
+
+// The folders the loader searches for a registered library, the current folder left out:
+// the switcher's own, the system's, then those of PATH.
+std::vector<std::string> LibrarySearchFolders(const std::string& programPath) {
+    std::vector<std::string> folders;
+    folders.push_back(programPath.substr(0, programPath.find_last_of("\\/")));
+    folders.push_back(WindowsText(GetSystemDirectoryA));
+    folders.push_back(WindowsText(GetWindowsDirectoryA));
+    DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size > 0) {
+        std::string path(size, '\0');
+        DWORD length = GetEnvironmentVariableA("PATH", &path[0], size);
+        path.resize(length < size ? length : 0);
+        for (const std::string& folder : PathFolders(path))
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+// The library a provider's SCCServerPath names, as the loader would find it but never in the
+// current folder; empty when there is none (or only a placeholder text).
+std::string FindProviderLibrary(const std::string& path, const std::string& programPath) {
+    for (const std::string& candidate : ProviderLibraryCandidates(path, LibrarySearchFolders(programPath))) {
+        DWORD attributes = GetFileAttributesA(candidate.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return candidate;
+    }
+    return std::string();
+}
+
+} // namespace
+
 void CSwitcher::OpenProviderSettings(size_t index) {
     if (index >= m_providers.Count())
         return;
-    const std::string& path = m_providers[index].libraryPath;
-    // Only a full path to a library this process can run: never a bare name found through
-    // the search order, never a placeholder, never a provider of the other architecture.
-    if (path.empty() || PathIsRelativeA(path.c_str()) || !IsLibraryOfThisArchitecture(path))
+    // Loaded by its full path only, so the loader's own search (current folder included) never
+    // runs; never a placeholder, never a provider of the other architecture.
+    const std::string path = FindProviderLibrary(m_providers[index].libraryPath, m_programPath);
+    if (path.empty() || !IsLibraryOfThisArchitecture(path))
         return;
     HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!library)

@@ -59,3 +59,52 @@ std::string FitText(const std::string& text, size_t room, bool (*isLeadByte)(uns
     }
     return text.substr(0, keep) + kMark;
 }
+
+std::vector<std::string> PathFolders(const std::string& path) {
+    std::vector<std::string> folders;
+    std::string folder;
+    bool quoted = false;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] == '"') {
+            quoted = !quoted;
+        } else if (i < path.size() && (quoted || path[i] != ';')) {
+            folder += path[i];
+        } else {
+            if (!folder.empty())
+                folders.push_back(folder);
+            folder.clear();
+        }
+    }
+    return folders;
+}
+
+bool IsFullPath(const std::string& path) {
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+        path[1] == ':' && separator(path[2]))
+        return true;
+    return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
+}
+
+std::vector<std::string> ProviderLibraryCandidates(const std::string& library, const std::vector<std::string>& folders) {
+    std::vector<std::string> candidates;
+    const std::string name = Trimmed(library);
+    if (name.empty())
+        return candidates;
+    if (IsFullPath(name)) {
+        candidates.push_back(name);
+        return candidates;
+    }
+    // "C:orvik.dll" and "\\orvik.dll" lean on the current drive's folder: no place of the registry's.
+    if (name.find(':') != std::string::npos || name[0] == '\\' || name[0] == '/')
+        return candidates;
+    const size_t nameStart = name.find_last_of("\\/") == std::string::npos ? 0 : name.find_last_of("\\/") + 1;
+    const std::string file = name.find('.', nameStart) == std::string::npos ? name + ".dll" : name;
+    for (const std::string& folder : folders) {
+        if (!IsFullPath(folder))
+            continue;
+        const char last = folder[folder.size() - 1];
+        candidates.push_back(folder + (last == '\\' || last == '/' ? "" : "\\") + file);
+    }
+    return candidates;
+}

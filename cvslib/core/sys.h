@@ -79,7 +79,8 @@ bool backslash_separates();
 // fails once timeout_seconds have passed without an answer.
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
                                     int timeout_seconds);
-// argv[0] is the program; it is searched on the PATH when it has no folder.
+// argv[0] is the program: a full path, or a name searched in the full-path folders of PATH
+// only, never in the current folder (program_search.h).
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
 
 } // namespace sys

@@ -15,11 +15,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <ctime>
 
 #include "../core/base.h"
+#include "../core/program_search.h"
 #include "../core/sys.h"
 
 namespace cvs {
@@ -476,7 +478,26 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std
     throw CvsError(why);
 }
 
+namespace {
+
+// The full path of the program to start: never the current folder's (see program_search.h).
+std::string find_program(const std::string& name) {
+    const char* path = ::getenv("PATH");
+    ProgramSearch search = search_program(name, path ? path : "", false);
+    if (!search.refusal.empty())
+        throw CvsError("cannot start " + name + ": " + search.refusal);
+    for (const std::string& candidate : search.candidates)
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    throw CvsError("cannot start " + name +
+                   (is_full_path(name, false) ? ": no such program"
+                                              : ": not found in the folders of PATH (the current folder is not searched)"));
+}
+
+} // namespace
+
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
+    const std::string program = find_program(argv.empty() ? std::string() : argv[0]);
     int to_child[2], from_child[2];
     if (::pipe(to_child) != 0)
         throw CvsError("cannot make a pipe: " + errno_text());
@@ -504,7 +525,7 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
         ::close(from_child[0]);
         ::close(from_child[1]);
         ::close(err_pipe[0]);
-        ::execvp(args[0], args.data());
+        ::execv(program.c_str(), args.data());
         int e = errno;
         (void)!::write(err_pipe[1], &e, sizeof e);
         ::_exit(127);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../core/base.h"
+#include "../core/program_search.h"
 #include "../core/sys.h"
 
 namespace cvs {
@@ -701,7 +702,49 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std
     throw CvsError(why);
 }
 
+namespace {
+
+std::string process_path_variable() {
+    DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size == 0)
+        return std::string();
+    std::string text(size, '\0');
+    DWORD length = GetEnvironmentVariableA("PATH", &text[0], size);
+    text.resize(length < size ? length : 0);
+    return text;
+}
+
+// The folder of the running program: as trusted as the program itself, and where a
+// :local: root finds the cvs.exe that sits beside it.
+std::string own_program_folder() {
+    char path[MAX_PATH] = {0};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::string();
+    std::string text(path, length);
+    return text.substr(0, text.find_last_of("\\/"));
+}
+
+// The full path of the program to start: the running program's folder first, as Windows
+// searches, then PATH; never the current folder (see program_search.h).
+std::string find_program(const std::string& name) {
+    ProgramSearch search = search_program(name, "\"" + own_program_folder() + "\";" + process_path_variable(), true);
+    if (!search.refusal.empty())
+        throw CvsError("cannot start " + name + ": " + search.refusal);
+    for (const std::string& candidate : search.candidates) {
+        DWORD attributes = GetFileAttributesA(candidate.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return candidate;
+    }
+    throw CvsError("cannot start " + name +
+                   (is_full_path(name, true) ? ": no such program"
+                                             : ": not found in the folders of PATH (the current folder is not searched)"));
+}
+
+} // namespace
+
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
+    const std::string program = find_program(argv.empty() ? std::string() : argv[0]);
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE child_in_read, child_in_write, child_out_read, child_out_write;
     if (!make_input_pipe(child_in_read, child_in_write))
@@ -712,12 +755,9 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
         throw CvsError("cannot make a pipe: " + last_error());
     }
     SetHandleInformation(child_out_read, HANDLE_FLAG_INHERIT, 0);
-    std::string line;
-    for (const std::string& a : argv) {
-        if (!line.empty())
-            line += ' ';
-        line += quote_arg(a);
-    }
+    std::string line = quote_arg(program);
+    for (size_t i = 1; i < argv.size(); ++i)
+        line += ' ' + quote_arg(argv[i]);
     STARTUPINFOA si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -727,8 +767,8 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     PROCESS_INFORMATION pi{};
     std::vector<char> cmd(line.begin(), line.end());
     cmd.push_back('\0');
-    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                             &si, &pi);
+    BOOL ok = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &si, &pi);
     DWORD error = GetLastError();
     CloseHandle(child_in_read);
     CloseHandle(child_out_write);

@@ -50,9 +50,9 @@ SCCRTN VisualCompare(CCVSContext* context, CCVSController& controller, const CCV
         context->SendText("Error while retrieving revision", 1);
         return SCC_E_NONSPECIFICERROR;
     }
-    std::string line =
-        BuildToolCommandLine(GetSettings().GetDiffExe(), {copy}, file.GetString(), ToolLaunch::DiffWithLocal);
-    return StartToolProcess(context, line, kProductCaption) ? SCC_OK : SCC_E_NONSPECIFICERROR;
+    const ToolCommand command = BuildToolCommand(GetSettings().GetDiffExe(), {copy}, file.GetString(),
+                                                 ToolLaunch::DiffWithLocal, IsExistingFile);
+    return StartToolProcess(context, command, kProductCaption) ? SCC_OK : SCC_E_NONSPECIFICERROR;
 }
 
 bool HasAdvancedOptions(LONG command) {

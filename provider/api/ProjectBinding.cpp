@@ -10,6 +10,7 @@
 #include "ui/ModalHost.h"
 #include "ui/WaitCursor.h"
 #include "workcopy/CVSPath.h"
+#include "workcopy/RootText.h"
 
 #include <cstring>
 #include <string>
@@ -46,6 +47,16 @@ bool WriteBounded(LPSTR target, const std::string& text, size_t size) {
         return false;
     std::memcpy(target, text.c_str(), text.size() + 1);
     return true;
+}
+
+// A project string of an earlier build (or a CVS/Root of another client) may carry the
+// password in its CVSROOT: the password serves this session from the context's memory,
+// and the IDE gets the root back without it.
+std::string AdoptRootPassword(CCVSContext& context, const std::string& root) {
+    if (!workcopy::RootHasPassword(root))
+        return root;
+    context.SetPassword(workcopy::RootPassword(root));
+    return workcopy::RootWithoutPassword(root);
 }
 
 void SendInfo(CCVSContext& context, const std::string& text) {
@@ -99,11 +110,15 @@ SCCRTN OpenProject(LPVOID pContext, HWND hWnd, LPSTR /*lpUser*/, LPSTR lpProjNam
         return SCC_E_PROJSYNTAXERR;
     }
     context->SetComment(lpComment ? lpComment : "");
+    if (workcopy::RootHasPassword(aux)) {
+        aux = AdoptRootPassword(*context, aux);
+        WriteBounded(lpAuxProjPath, aux, kProjectSize);
+    }
 
     if (aux.empty()) {
         CCVSPath folder(local);
         if (folder.IsCvsDirectory()) {
-            aux = folder.GetCvsRoot();
+            aux = AdoptRootPassword(*context, folder.GetCvsRoot());
             if (!WriteBounded(lpAuxProjPath, aux, kProjectSize)) {
                 SendInfo(*context, kTooLong);
                 return SCC_E_PROJSYNTAXERR;
@@ -174,6 +189,7 @@ SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, L
             aux = parent.GetCvsRoot();
         }
     }
+    aux = AdoptRootPassword(*context, aux);
     // The proposal goes to the IDE only whole; the dialog shows it in any case.
     if (Fits(project, kProjectSize) && Fits(aux, kProjectSize)) {
         WriteBounded(lpProjName, project, kProjectSize);

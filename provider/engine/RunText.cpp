@@ -1,5 +1,7 @@
 #include "engine/RunText.h"
 
+#include "workcopy/RootText.h"
+
 #include <cstring>
 
 namespace {
@@ -20,24 +22,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 std::string MaskCvsRootPassword(const std::string& cvsroot) {
-    // [:method:][user[:password]@]host[:port]:/path - the password sits between the first
-    // colon after the method and the last "@" before the path.
-    size_t start = 0;
-    if (!cvsroot.empty() && cvsroot[0] == ':') {
-        size_t methodEnd = cvsroot.find(':', 1);
-        if (methodEnd == std::string::npos)
-            return cvsroot;
-        start = methodEnd + 1;
-    }
-    // The repository path begins at the first "/": an "@" there is part of the path.
-    size_t pathStart = cvsroot.find('/', start);
-    size_t at = cvsroot.rfind('@', pathStart == std::string::npos ? std::string::npos : pathStart);
-    if (at == std::string::npos || at < start)
-        return cvsroot;
-    size_t colon = cvsroot.find(':', start);
-    if (colon == std::string::npos || colon > at)
-        return cvsroot;
-    return cvsroot.substr(0, colon + 1) + "******" + cvsroot.substr(at);
+    return workcopy::RootWithMaskedPassword(cvsroot);
 }
 
 std::string FormatCommandEcho(const std::vector<const char*>& args) {

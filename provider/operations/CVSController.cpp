@@ -6,6 +6,7 @@
 #include "ui/DlgPassword.h"
 #include "ui/ModalHost.h"
 #include "workcopy/CVSPath.h"
+#include "workcopy/RootText.h"
 
 #include <windows.h>
 
@@ -42,26 +43,43 @@ void CCVSController::SetError(const std::string& text) {
     m_lastError[length] = '\0';
 }
 
+bool CCVSController::AskLoginPassword(std::string& root, std::string& password) {
+    // A password written into the root is the user's answer already: it serves this login,
+    // which keeps it in the user's password file, and the root goes on without it.
+    if (workcopy::RootHasPassword(root)) {
+        password = workcopy::RootPassword(root);
+        root = workcopy::RootWithoutPassword(root);
+        return true;
+    }
+    CDlgPassword dialog(GetDesktopWindow());
+    dialog.m_cvsRoot = root;
+    dialog.m_password = m_context->GetEnvironment().Lookup("CVS_GETPASS");
+    if (dialog.DoModal() != IDOK)
+        return false;
+    root = workcopy::RootWithoutPassword(dialog.m_cvsRoot);
+    password = dialog.m_password;
+    return true;
+}
+
 bool CCVSController::Login(const std::string& cvsroot, bool temporaryRoot) {
     Progress("Logging in ...");
-    CDlgPassword dialog(GetDesktopWindow());
-    dialog.m_cvsRoot = cvsroot;
-    dialog.m_password = m_context->GetEnvironment().Lookup("CVS_GETPASS");
-    if (dialog.DoModal() != IDOK) {
+    std::string root = cvsroot, password;
+    if (!AskLoginPassword(root, password)) {
         SetError(std::string());
         m_loginOutcome = LoginOutcome::Cancelled;
         return false;
     }
     CCVSArgs args;
     args.Add("-d");
-    args.Add(dialog.m_cvsRoot);
+    args.Add(root);
     args.Add("login");
-    m_context->SetPassword(dialog.m_password);
+    m_context->SetPassword(password);
+    WipeText(password);
 
     const std::string rememberedRoot = m_context->GetCvsRoot();
     std::string folder = ".";
     if (temporaryRoot) {
-        m_context->SetCvsRoot(dialog.m_cvsRoot);
+        m_context->SetCvsRoot(root);
         char temp[MAX_PATH + 1] = {0};
         GetTempPathA(MAX_PATH, temp);
         folder = temp;

@@ -31,6 +31,8 @@ public:
     bool Login(const char* cvsroot) override { return Login(cvsroot, false); }
     // With temporaryRoot the login runs against the given CVSROOT without making it the
     // context's (the connect dialog's connection test).
+    // A root that carries a password logs in with it without asking; the password then lives
+    // in the context and the user's password file, and the root is used without it.
     bool Login(const std::string& cvsroot, bool temporaryRoot);
     bool Logout();
     // How the last login of this request ended: the user's cancel and a refused login say
@@ -93,6 +95,10 @@ protected:
     CCVSContext* m_context;
 
 private:
+    // The root and password of a login: the password written into the root, else the
+    // login window's answer. False when the user cancels.
+    bool AskLoginPassword(std::string& root, std::string& password);
+
     // Working files
     CCVSStringMap& OptionsOr(CCVSStringMap* options);
     bool ProcessUpdateGroup(const std::vector<std::string>& group, bool keepChanges, bool checkOut, bool unedit,

@@ -1,6 +1,7 @@
 #include "settings/CVSSettings.h"
 
 #include "settings/RegistryEx.h"
+#include "workcopy/RootText.h"
 
 #include <windows.h>
 
@@ -42,6 +43,22 @@ void SaveList(CRegistryEx& registry, const ListSection& where, std::vector<std::
         wsprintfA(name, where.valueFormat, static_cast<int>(i));
         registry.ExchangeString(name, list[i]);
     }
+}
+
+// A root is kept without the password its user part may carry: the list is stored in the
+// registry and shown in the connect and settings windows. Roots stored with one by an
+// earlier build are cleaned (and merged with an equal clean entry) as they are read; true
+// when one was.
+bool RemovePasswords(std::vector<std::string>& roots) {
+    std::vector<std::string> clean;
+    for (const std::string& root : roots) {
+        std::string text = workcopy::RootWithoutPassword(root);
+        if (std::find(clean.begin(), clean.end(), text) == clean.end())
+            clean.push_back(text);
+    }
+    bool changed = clean != roots;
+    roots.swap(clean);
+    return changed;
 }
 
 // Adds text at the front unless an entry with the same key exists; removes all such entries.
@@ -171,6 +188,11 @@ void CCVSSettings::Load() {
     ExchangeFields(registry);
     LoadList(registry, kModuleSection, m_modules);
     LoadList(registry, kRootSection, m_roots);
+    if (RemovePasswords(m_roots)) {
+        registry.SetReadMode(false);
+        SaveList(registry, kRootSection, m_roots, kSavedListLimit);
+        registry.SetReadMode(true);
+    }
     LoadList(registry, kTemplateSection, m_templates);
     ComputeVendorName();
 }
@@ -223,7 +245,7 @@ void CCVSSettings::UpdateModuleList(const std::string& text, bool remove) {
 }
 
 void CCVSSettings::UpdateRootList(const std::string& text, bool remove) {
-    UpdateList(m_roots, text, remove, [](const std::string& s) { return s; });
+    UpdateList(m_roots, workcopy::RootWithoutPassword(text), remove, [](const std::string& s) { return s; });
 }
 
 void CCVSSettings::UpdateTemplateList(const std::string& text, bool remove) {

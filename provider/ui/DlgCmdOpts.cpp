@@ -44,13 +44,15 @@ bool IsChecked(HWND page, int id) {
 
 } // namespace
 
-const char* const CPageUpdateOpts::kKeywordEntries[7] = {
+// No "-ku" entry: the cvs server does not know that mode ("invalid RCS keyword expansion
+// mode"), so every get would fail until the option was changed back, and the protocol offers
+// no way to ask a server which modes it knows.
+const char* const CPageUpdateOpts::kKeywordEntries[kKeywordEntryCount] = {
     "(-kv) (Default) Substitue keyword and value.",
     "(-kvl) Substitue keyword, value, and locker (if any).",
     "(-kk) Substitue keyword only.",
     "(-ko) Preserve original string.",
     "(-kb) Like o, but mark file as binary.",
-    "(-ku) Mark file as unicode",
     "(-kv) Substitue value only.",
 };
 
@@ -59,11 +61,12 @@ namespace {
 // "-k" as the mode, so the default is "-kkv" and the locker mode "-kkvl": "-kv" would give the
 // value only (and turn every $Id$ in the working files into a bare value that a commit would
 // keep), "-kvl" is refused.
-const char* const kKeywordOptions[7] = {"-kkv", "-kkvl", "-kk", "-ko", "-kb", "-ku", "-kv"};
+const char* const kKeywordOptions[CPageUpdateOpts::kKeywordEntryCount] = {"-kkv", "-kkvl", "-kk", "-ko", "-kb",
+                                                                           "-kv"};
 } // namespace
 
 std::string CPageUpdateOpts::KeywordOption(const std::string& entry) {
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < kKeywordEntryCount; ++i)
         if (entry == kKeywordEntries[i])
             return kKeywordOptions[i];
     return std::string();
@@ -112,12 +115,12 @@ void CPageUpdateOpts::DoDataExchange(CDataExchange& dx) {
     DDX_DateTime(dx, IDC_UPD_DATE, m_date);
     if (dx.m_saving) {
         int selected = static_cast<int>(SendDlgItemMessage(IDC_UPD_KEYWORD, CB_GETCURSEL));
-        m_keywordEntry = selected >= 0 && selected < 7 ? kKeywordEntries[selected] : "";
+        m_keywordEntry = selected >= 0 && selected < kKeywordEntryCount ? kKeywordEntries[selected] : "";
         return;
     }
     // The member holds an option when read from the table and an entry after a save.
     int chosen = m_keywordEntry.empty() ? 0 : -1;
-    for (int i = 0; chosen < 0 && i < 7; ++i)
+    for (int i = 0; chosen < 0 && i < kKeywordEntryCount; ++i)
         if (KeywordOption(kKeywordEntries[i]) == m_keywordEntry || kKeywordEntries[i] == m_keywordEntry)
             chosen = i;
     SendDlgItemMessage(IDC_UPD_KEYWORD, CB_SETCURSEL, static_cast<WPARAM>(chosen));

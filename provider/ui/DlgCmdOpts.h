@@ -20,7 +20,8 @@ public:
 
     // The entries of the keyword list, and the option an entry stands for ("-kkvl" ...; empty
     // for a text that is no entry).
-    static const char* const kKeywordEntries[7];
+    static const int kKeywordEntryCount = 6;
+    static const char* const kKeywordEntries[kKeywordEntryCount];
     static std::string KeywordOption(const std::string& entry);
 
     BEGIN_MSG_MAP(CPageUpdateOpts)

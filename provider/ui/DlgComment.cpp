@@ -94,21 +94,14 @@ BOOL CPanelCommentOpts::OnInitDialog() {
     return TRUE;
 }
 
+// Entry i + 1 of the box is template i of the list, always: titles that differ only in
+// letter case are two templates, and the box shows both.
 void CPanelCommentOpts::FillTemplateBox() {
     m_templateBox.ResetContent();
     ::SendMessageA(m_templateBox, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("<New...>"));
     CCVSSettings& settings = GetSettings();
-    for (int i = 0; i < settings.GetTemplateCount(); ++i) {
-        std::string title = TitleOf(i);
-        for (int at = 1; at < m_templateBox.GetCount(); ++at) {
-            std::string listed = ComboItemText(m_templateBox, at);
-            if (listed.size() == title.size() && StartsWithNoCase(listed, title)) {
-                ::SendMessageA(m_templateBox, CB_DELETESTRING, static_cast<WPARAM>(at), 0);
-                break;
-            }
-        }
-        m_templateBox.AddString(title);
-    }
+    for (int i = 0; i < settings.GetTemplateCount(); ++i)
+        m_templateBox.AddString(TitleOf(i));
 }
 
 void CPanelCommentOpts::EnableEditing(bool enable) {
@@ -148,9 +141,9 @@ void CPanelCommentOpts::OnSave() {
     settings.UpdateTemplateList(m_title, true);
     settings.UpdateTemplateList(m_title + "\n" + m_body, false);
     FillTemplateBox();
-    for (int at = 1; at < m_templateBox.GetCount(); ++at) {
-        if (StartsWithNoCase(ComboItemText(m_templateBox, at), m_title)) {
-            m_templateBox.SetCurSel(at);
+    for (int i = 0; i < settings.GetTemplateCount(); ++i) {
+        if (TitleOf(i) == m_title) {
+            m_templateBox.SetCurSel(i + 1);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "settings/CVSSettings.h"
 #include "ui/ModuleState.h"
 #include "ui/WaitCursor.h"
+#include "workcopy/RootText.h"
 
 #include <shlobj.h>
 
@@ -83,6 +84,9 @@ BOOL CDlgConnect::OnInitDialog() {
     CCVSSettings& settings = GetSettings();
     for (int i = 0; i < settings.GetRootCount(); ++i)
         m_rootBox.AddString(settings.GetRoot(i));
+    // A root that reaches the window with a password (a project string of an earlier
+    // build) is shown without it; its password already serves the context.
+    m_cvsRoot = workcopy::RootWithoutPassword(m_cvsRoot);
     m_rootBox.SetWindowText(m_cvsRoot);
     EnableDlgItem(IDC_CONNECT_CVSROOT, m_mayChangeRepository);
     EnableDlgItem(IDC_CONNECT_VERIFY, m_mayChangeRepository);
@@ -118,8 +122,29 @@ void CDlgConnect::OnOK() {
         Refuse("Missing cvs root", IDC_CONNECT_CVSROOT);
     else if (m_module.empty())
         Refuse("Missing cvs module", IDC_CONNECT_MODULE);
-    else
+    else if (UseRootPassword())
         EndDialog(IDOK);
+}
+
+bool CDlgConnect::UseRootPassword() {
+    if (!workcopy::RootHasPassword(m_cvsRoot))
+        return true;
+    bool connected = false;
+    {
+        CCVSController controller(m_context);
+        connected = controller.Login(m_cvsRoot, true);
+    }
+    m_cvsRoot = workcopy::RootWithoutPassword(m_cvsRoot);
+    m_rootBox.SetWindowText(m_cvsRoot);
+    if (!connected)
+        ReportConnection(false);
+    return connected;
+}
+
+void CDlgConnect::ReportConnection(bool connected) {
+    std::string text = connected ? "Successfully connected to " + m_cvsRoot + "."
+                                 : "Unable to connect to " + m_cvsRoot + "\n\n" + m_context->GetErrorText();
+    ::MessageBoxA(m_hWnd, text.c_str(), "Pendra :> Connection Test", MB_OK | MB_ICONINFORMATION);
 }
 
 void CDlgConnect::OnVerifyConnection() {
@@ -127,6 +152,7 @@ void CDlgConnect::OnVerifyConnection() {
     CCVSController controller(m_context);
     ReadFields();
     const bool connected = controller.Login(m_cvsRoot, true);
+    m_cvsRoot = workcopy::RootWithoutPassword(m_cvsRoot);
     if (connected) {
         CWaitCursor wait;
         int index = FindPrefix(m_rootBox, m_cvsRoot);
@@ -140,9 +166,7 @@ void CDlgConnect::OnVerifyConnection() {
         }
     }
     UpdateData(false);
-    std::string text = connected ? "Successfully connected to " + m_cvsRoot + "."
-                                 : "Unable to connect to " + m_cvsRoot + "\n\n" + m_context->GetErrorText();
-    ::MessageBoxA(m_hWnd, text.c_str(), "Pendra :> Connection Test", MB_OK | MB_ICONINFORMATION);
+    ReportConnection(connected);
 }
 
 void CDlgConnect::OnBrowseModules() {
@@ -151,6 +175,8 @@ void CDlgConnect::OnBrowseModules() {
         ::MessageBoxA(m_hWnd, "Please enter a CVSROOT", nullptr, MB_OK);
         return;
     }
+    if (!UseRootPassword())
+        return;
     CDlgModules modules(m_hWnd);
     modules.m_context = m_context;
     modules.m_cvsRoot = m_cvsRoot;
@@ -185,7 +211,7 @@ void CDlgModules::DoDataExchange(CDataExchange& dx) {
 
 BOOL CDlgModules::OnInitDialog() {
     CDialog::OnInitDialog();
-    HTREEITEM root = m_tree.InsertItem(m_cvsRoot, TVI_ROOT, TVI_LAST, 0);
+    HTREEITEM root = m_tree.InsertItem(workcopy::RootWithoutPassword(m_cvsRoot), TVI_ROOT, TVI_LAST, 0);
     ListChildren(root, ".");
     m_tree.Expand(root);
     return FALSE;

@@ -11,7 +11,8 @@
 
 class CCVSContext;
 
-// Set the members, DoModal(); after IDOK the three strings hold the user's choice.
+// Set the members, DoModal(); after IDOK the three strings hold the user's choice. The
+// CVSROOT it hands back never carries a password: one typed into it is used for a login.
 class CDlgConnect : public CDialog {
 public:
     enum { IDD = IDD_CONNECT };
@@ -46,6 +47,10 @@ private:
     // Controls to members; the module is the selected list entry when there is one.
     void ReadFields();
     void Refuse(const char* text, int focusId);
+    // A password typed into the root serves one login and the dialog goes on with the root
+    // without it. False, after the failure was shown, when that login failed.
+    bool UseRootPassword();
+    void ReportConnection(bool connected);
 
     CWnd m_workingDirectoryEdit;
     CComboBox m_rootBox;

@@ -5,6 +5,10 @@
 #include "settings/CVSSettings.h"
 #include "ui/HistoryText.h"
 
+#include "program_search.h"
+
+#include <cctype>
+
 namespace {
 
 const char kErrorCaption[] = "Pendra :> Error";
@@ -46,7 +50,74 @@ std::string ProviderFolder() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash);
 }
 
-bool StartToolProcess(CCVSContext* context, const std::string& commandLine, const char* caption) {
+bool IsExistingFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+
+std::string ProcessPathVariable() {
+    DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size == 0)
+        return std::string();
+    std::string text(size, '\0');
+    DWORD length = GetEnvironmentVariableA("PATH", &text[0], size);
+    text.resize(length < size ? length : 0);
+    return text;
+}
+
+// The full path of a tool: as configured when that is a full path, else from the folders of
+// PATH, never from the current folder (a working copy, where anything may lie).
+bool FindToolProgram(const std::string& program, std::string& found, std::string& why) {
+    cvs::ProgramSearch search = cvs::search_program(program, ProcessPathVariable(), true);
+    if (!search.refusal.empty()) {
+        why = "Cannot start " + program + ": " + search.refusal;
+        return false;
+    }
+    for (const std::string& candidate : search.candidates)
+        if (IsExistingFile(candidate)) {
+            found = candidate;
+            return true;
+        }
+    why = "Cannot start " + program +
+          (cvs::is_full_path(program, true) ? ": the file does not exist."
+                                            : ": it is not a full path and no folder of PATH holds it.");
+    return false;
+}
+
+bool IsBatchFile(const std::string& path) {
+    std::string lower = path.substr(path.size() > 4 ? path.size() - 4 : 0);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == ".bat" || lower == ".cmd";
+}
+
+void ReportStartFailure(CCVSContext* context, const std::string& reason, const char* caption) {
+    if (context)
+        context->SendText(reason.c_str(), 1);
+    MessageBoxA(nullptr, reason.c_str(), caption, MB_OK);
+}
+
+} // namespace
+
+bool StartToolProcess(CCVSContext* context, const ToolCommand& command, const char* caption) {
+    std::string program, why;
+    if (!FindToolProgram(command.program, program, why)) {
+        ReportStartFailure(context, why, caption);
+        return false;
+    }
+    std::string application = program;
+    std::string commandLine = command.commandLine;
+    if (IsBatchFile(program)) {
+        // A batch file runs in the system's command interpreter; /s keeps the line as it is
+        // between the outer quotes.
+        char system[MAX_PATH] = {0};
+        UINT length = GetSystemDirectoryA(system, MAX_PATH);
+        application = std::string(system, length < MAX_PATH ? length : 0) + "\\cmd.exe";
+        const std::string arguments = command.commandLine.substr(command.program.size() + 2);
+        commandLine = "cmd.exe /d /s /c \"\"" + program + "\"" + arguments + "\"";
+    }
     SetCurrentDirectoryA(ProviderFolder().c_str());
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
@@ -55,15 +126,13 @@ bool StartToolProcess(CCVSContext* context, const std::string& commandLine, cons
     PROCESS_INFORMATION process = {};
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (CreateProcessA(application.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return true;
     }
-    std::string reason = SystemMessage(GetLastError());
-    if (context)
-        context->SendText(reason.c_str(), 1);
-    MessageBoxA(nullptr, reason.c_str(), caption, MB_OK);
+    ReportStartFailure(context, SystemMessage(GetLastError()), caption);
     return false;
 }
 
@@ -279,7 +348,7 @@ void CPageItemRevHist::LaunchTool(ToolLaunch kind) {
     }
     CCVSSettings& settings = GetSettings();
     const std::string tool = kind == ToolLaunch::Editor ? settings.GetEditor() : settings.GetDiffExe();
-    StartToolProcess(m_context, BuildToolCommandLine(tool, copies, m_currentFile, kind), nullptr);
+    StartToolProcess(m_context, BuildToolCommand(tool, copies, m_currentFile, kind, IsExistingFile), nullptr);
 }
 
 CDlgItemHistory::CDlgItemHistory(CCVSContext* context, const std::vector<std::string>& files,

@@ -6,6 +6,7 @@
 
 #include "operations/QueryRecords.h"
 #include "ui/Controls.h"
+#include "ui/HistoryText.h"
 #include "ui/PropertySheet.h"
 #include "ui/resource.h"
 
@@ -83,8 +84,12 @@ private:
     CPageItemRevHist m_page;
 };
 
-// Starts a tool's command line from the provider library's folder without waiting for it.
-// On failure the system's reason goes to the IDE's output and into a message box.
-bool StartToolProcess(CCVSContext* context, const std::string& commandLine, const char* caption);
+// Starts a tool from the provider library's folder without waiting for it: its program by
+// full path (as configured, or found in a folder of PATH; never the current folder's), a
+// batch file through the system's command interpreter. On failure the reason goes to the
+// IDE's output and into a message box.
+bool StartToolProcess(CCVSContext* context, const ToolCommand& command, const char* caption);
+// Whether a path names an existing file (not a folder).
+bool IsExistingFile(const std::string& path);
 // The folder of the provider library (the module holding this code).
 std::string ProviderFolder();

@@ -106,30 +106,6 @@ bool JoinProjectRepository(const std::string& rootRepository, const std::string&
     return true;
 }
 
-// CVSROOT grammar as far as it matters here:
-//   root     = [":" method [";" options] ":"] [user [":" password] "@"] host ...
-// The user part ends at the last "@" (a password may itself hold "@"),
-// unless that "@" stands in the repository path, after the ":/" that ends
-// the host.
-std::string RootWithoutPassword(const std::string& root) {
-    std::size_t start = 0;
-    if (!root.empty() && root[0] == ':') {
-        std::size_t methodEnd = root.find(':', 1);
-        if (methodEnd == std::string::npos)
-            return root;
-        start = methodEnd + 1;
-    }
-    std::size_t at = root.rfind('@');
-    if (at == std::string::npos || at < start)
-        return root;
-    if (root.substr(start, at - start).find(":/") != std::string::npos)
-        return root;
-    std::size_t colon = root.find(':', start);
-    if (colon == std::string::npos || colon > at)
-        return root;
-    return root.substr(0, colon) + root.substr(at);
-}
-
 TextKind ClassifyTextSample(const unsigned char* bytes, std::size_t count, bool systemSaysUnicode) {
     if (count > 0 && systemSaysUnicode)
         return kTextKindUnicode;

@@ -8,7 +8,6 @@
 //   TimestampMatches        Entries timestamp against a file's time text
 //   IsMergeTimestamp        the "Result of merge" marker
 //   JoinProjectRepository   repository of the project root + a relative folder
-//   RootWithoutPassword     a CVSROOT fit to be stored in CVS/Root
 //   ClassifyTextSample      first bytes of a file -> text kind
 //
 // Portable: no windows.h.
@@ -66,12 +65,6 @@ bool IsMergeTimestamp(const std::string& entryTimestamp);
 // (terminator included); a longer result is refused with false.
 bool JoinProjectRepository(const std::string& rootRepository, const std::string& relative,
                            std::size_t bufferSize, std::string* result);
-
-// A CVSROOT without the password that its user part may carry
-// (":pserver:user:secret@host:/cvs" gives ":pserver:user@host:/cvs"), for
-// storing in CVS/Root: a password belongs in the login store, never in a
-// plain file of every working folder. Other roots are returned unchanged.
-std::string RootWithoutPassword(const std::string& root);
 
 // GetTextKind's values.
 enum TextKind { kTextKindNone = 0, kTextKindText = 1, kTextKindUnicode = 2, kTextKindBinary = 3 };

@@ -5,6 +5,7 @@
 #include "workcopy/CVSPath.h"
 #include "workcopy/FileQuery.h"
 #include "workcopy/PathText.h"
+#include "workcopy/RootText.h"
 
 #include <windows.h>
 

@@ -3,4 +3,5 @@
 set(WORKCOPY_PORTABLE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PathText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AdminText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RootText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AttributeRules.cpp)

@@ -20,6 +20,7 @@ TEST(RunTextTest, APasswordInACvsRootIsMasked) {
         {":ext:bob@host:/srv/cvs", ":ext:bob@host:/srv/cvs"},
         {":pserver:a@h:/srv/x@y", ":pserver:a@h:/srv/x@y"},
         {":pserver:a:pw@h:/srv/x@y", ":pserver:a:******@h:/srv/x@y"},
+        {":pserver:alice:pa/ss@h:/srv/cvs", ":pserver:alice:******@h:/srv/cvs"},
         {"/srv/cvs", "/srv/cvs"},
         {":pserver", ":pserver"},
         {"", ""},

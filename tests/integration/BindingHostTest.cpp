@@ -74,6 +74,51 @@ void SetRegistryText(const char* section, const char* name, const std::string& v
                     static_cast<DWORD>(value.size() + 1));
 }
 
+// Every text value below a registry key, its sub-keys included, as "path\\name=data".
+void CollectRegistryTexts(HKEY parent, const std::string& path, std::vector<std::string>& found) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    for (DWORD i = 0;; ++i) {
+        char name[512] = {0}, data[4096] = {0};
+        DWORD nameSize = sizeof(name), dataSize = sizeof(data) - 1, type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize) !=
+            ERROR_SUCCESS)
+            break;
+        found.push_back(path + "\\" + name + "=" + std::string(data, dataSize));
+    }
+    for (DWORD i = 0;; ++i) {
+        char sub[512] = {0};
+        DWORD subSize = sizeof(sub);
+        if (RegEnumKeyExA(key, i, sub, &subSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        CollectRegistryTexts(parent, path + "\\" + sub, found);
+    }
+    RegCloseKey(key);
+}
+
+// The files below a folder (recursively) whose bytes hold `needle`.
+void FilesHolding(const std::string& folder, const std::string& needle, std::vector<std::string>& found) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            FilesHolding(path, needle, found);
+        } else {
+            std::string bytes;
+            if (ReadFileText(path, bytes) && bytes.find(needle) != std::string::npos)
+                found.push_back(path);
+        }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+}
+
 // The exports of orvik.dll that bind a project.
 struct Provider {
     HMODULE module = nullptr;
@@ -82,6 +127,7 @@ struct Provider {
     decltype(&SccOpenProject) openProject = nullptr;
     decltype(&SccCloseProject) closeProject = nullptr;
     decltype(&SccGetProjPath) getProjPath = nullptr;
+    decltype(&SccGet) get = nullptr;
     void* context = nullptr;
 
     bool Load() {
@@ -93,7 +139,8 @@ struct Provider {
         openProject = reinterpret_cast<decltype(openProject)>(GetProcAddress(module, "SccOpenProject"));
         closeProject = reinterpret_cast<decltype(closeProject)>(GetProcAddress(module, "SccCloseProject"));
         getProjPath = reinterpret_cast<decltype(getProjPath)>(GetProcAddress(module, "SccGetProjPath"));
-        if (!initialize || !uninitialize || !openProject || !closeProject || !getProjPath)
+        get = reinterpret_cast<decltype(get)>(GetProcAddress(module, "SccGet"));
+        if (!initialize || !uninitialize || !openProject || !closeProject || !getProjPath || !get)
             return false;
         char name[SCC_NAME_LEN + 1], label[SCC_AUXLABEL_LEN + 1];
         LONG caps = 0, a = 0, b = 0;
@@ -202,9 +249,16 @@ TEST_F(BindingHostTest, OpeningAWorkingCopyIsLocalAndAPlainFolderIsUnknown) {
     EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux3, "",
                                            &CollectOutput, 0));
     ASSERT_GE(Output().size(), 3u);
-    EXPECT_EQ(0u, Output()[2].find("CVSROOT...: :pserver:alice:")) << Output()[2];
+    EXPECT_EQ("CVSROOT...: " + root, Output()[2]);
     for (const std::string& line : Output())
         EXPECT_EQ(std::string::npos, line.find("alice-pw")) << line;
+    EXPECT_EQ(root, std::string(aux3)); // the IDE never stores it either
+    // Handed in by the IDE (a solution saved by an earlier build): handed back without it.
+    char aux4[SCC_PRJPATH_LEN] = "";
+    std::strcpy(aux4, aliceRoot.c_str());
+    EXPECT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, wc.c_str(), aux4, "",
+                                           &CollectOutput, 0));
+    EXPECT_EQ(root, std::string(aux4));
 
     // Closing without LOGOUTONCLOSE runs nothing.
     Output().clear();
@@ -283,6 +337,110 @@ TEST_F(BindingHostTest, GetProjPathChecksOutAnExistingModuleAndProposesSubModule
     stored.clear();
     ReadFileText(passwordFile, stored);
     EXPECT_EQ(std::string::npos, stored.find(root)) << stored;
+}
+
+// A password typed into the CVSROOT serves one login: the connection test, the module browser
+// and the binding use it, and afterwards no registry value, project string, window text or
+// file of the working copy holds it, while the next session logs in from the password file.
+TEST_F(BindingHostTest, APasswordInTheRootServesTheLoginAndIsStoredNowhere) {
+    const std::string passwordFile = GetCvsHomeFolder() + "\\.cvspass";
+    DeleteFileA(passwordFile.c_str());
+    const std::string secret = "alice-pw";
+    ScratchFolder outer{"pendra-binding-secret"};
+    const std::string folder = outer.Path() + "\\bound";
+    std::vector<std::string> windowTexts, reports;
+    DialogWatcher tests(kTestCaption, [&](HWND box) {
+        for (const std::string& text : WindowTexts(box))
+            if (text.find("connect") != std::string::npos)
+                reports.push_back(text);
+        PressButton(box, IDOK);
+    });
+    DialogWatcher login(kLoginCaption, [&](HWND dialog) { PressButton(dialog, IDCANCEL); });
+    std::string browserRootNode;
+    DialogWatcher modules(kModulesCaption, [&](HWND window) {
+        HWND tree = GetDlgItem(window, IDC_MODULES_TREE);
+        char buffer[512] = {0};
+        TVITEMA query = {};
+        query.mask = TVIF_TEXT;
+        query.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        query.pszText = buffer;
+        query.cchTextMax = sizeof(buffer);
+        SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query));
+        browserRootNode = buffer;
+        PressButton(window, IDCANCEL);
+    });
+    DialogWatcher connect(kConnectCaption, [&](HWND dialog) {
+        HWND rootBox = GetDlgItem(dialog, IDC_CONNECT_CVSROOT);
+        SetText(dialog, IDC_CONNECT_CVSROOT, aliceRoot);
+        PressButton(dialog, IDC_CONNECT_VERIFY);
+        WaitFor([&] { return tests.Seen() == 1; });
+        SetText(dialog, IDC_CONNECT_CVSROOT, aliceRoot);
+        PressButton(dialog, IDC_CONNECT_BROWSE_MODULES);
+        WaitFor([&] { return modules.Seen() == 1 && FindOwnWindows(kModulesCaption).empty(); });
+        Sleep(100);
+        for (const std::string& text : WindowTexts(dialog))
+            windowTexts.push_back(text);
+        int count = static_cast<int>(SendMessageA(rootBox, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[512] = {0};
+            SendMessageA(rootBox, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            windowTexts.push_back(text);
+        }
+        SetText(dialog, IDC_CONNECT_CVSROOT, aliceRoot);
+        SetText(dialog, IDC_CONNECT_MODULE, "smallmod");
+        PressButton(dialog, IDOK);
+    });
+    std::string handedOut;
+    {
+        Provider provider;
+        ASSERT_TRUE(provider.Load());
+        char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "", aux[SCC_PRJPATH_LEN] = "";
+        char local[MAX_PATH] = "";
+        std::strcpy(local, folder.c_str());
+        BOOL isNew = FALSE;
+        ASSERT_EQ(SCC_OK, provider.getProjPath(provider.context, nullptr, user, project, local, aux, FALSE, &isNew));
+        EXPECT_EQ(root, std::string(aux));
+        EXPECT_STREQ("smallmod", project);
+        ASSERT_EQ(SCC_OK, provider.openProject(provider.context, nullptr, user, project, local, aux, "",
+                                               &CollectOutput, 0));
+        handedOut = std::string(user) + "\n" + project + "\n" + local + "\n" + aux;
+    }
+    EXPECT_EQ(0, login.Seen()) << "the password in the root is the answer: nobody is asked";
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ("Successfully connected to " + root + ".", reports[0]);
+    EXPECT_EQ(root, browserRootNode);
+    EXPECT_TRUE(PathExists(folder + "\\a.txt"));
+    EXPECT_EQ(std::string::npos, handedOut.find(secret)) << handedOut;
+    for (const std::string& text : windowTexts)
+        EXPECT_EQ(std::string::npos, text.find(secret)) << text;
+    for (const std::string& line : Output())
+        EXPECT_EQ(std::string::npos, line.find(secret)) << line;
+    std::vector<std::string> registry;
+    CollectRegistryTexts(HKEY_CURRENT_USER, kRegistryKey, registry);
+    ASSERT_FALSE(registry.empty());
+    for (const std::string& value : registry)
+        EXPECT_EQ(std::string::npos, value.find(secret)) << value;
+    EXPECT_EQ(root, RegistryText("CVSROOTS", "Root_0"));
+    std::vector<std::string> holders;
+    FilesHolding(folder, secret, holders);
+    EXPECT_TRUE(holders.empty()) << holders.front();
+    std::string stored;
+    ASSERT_TRUE(ReadFileText(passwordFile, stored));
+    EXPECT_NE(std::string::npos, stored.find(root)) << "the login keeps it in the per-user password file";
+
+    // The next session: a fresh context logs in from the password file without asking.
+    Provider next;
+    ASSERT_TRUE(next.Load());
+    char user[SCC_USER_LEN] = "", project[SCC_PRJPATH_LEN] = "smallmod", aux[SCC_PRJPATH_LEN] = "";
+    std::strcpy(aux, root.c_str());
+    ASSERT_EQ(SCC_OK, next.openProject(next.context, nullptr, user, project, folder.c_str(), aux, "",
+                                       &CollectOutput, 0));
+    const std::string file = folder + "\\a.txt";
+    DeleteFileA(file.c_str());
+    LPCSTR files[] = {file.c_str()};
+    EXPECT_EQ(SCC_OK, next.get(next.context, nullptr, 1, files, 0, nullptr));
+    EXPECT_TRUE(PathExists(file)) << "fetched again from the server";
+    EXPECT_EQ(0, login.Seen());
 }
 
 TEST_F(BindingHostTest, GetProjPathImportsANewModuleFromAFolder) {

@@ -67,27 +67,15 @@ template <typename Condition> bool WaitUntil(Condition done, int ms = 30000) {
     return done();
 }
 
-// The words of a command line, quotes taken off ("a b" c -> a b | c).
+// The arguments a recorded start was given: the recorder writes its argv joined by "|".
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ')
-            ++i;
-        if (i >= line.size())
-            break;
-        std::string word;
-        if (line[i] == '"') {
-            size_t end = line.find('"', i + 1);
-            word = line.substr(i + 1, end - i - 1);
-            i = end == std::string::npos ? line.size() : end + 1;
-        } else {
-            size_t end = line.find(' ', i);
-            word = line.substr(i, end - i);
-            i = end == std::string::npos ? line.size() : end;
-        }
-        words.push_back(word);
+    size_t start = 0;
+    for (size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
+        words.push_back(line.substr(start, bar - start));
+        start = bar + 1;
     }
+    words.push_back(line.substr(start));
     return words;
 }
 
@@ -276,9 +264,18 @@ TEST_F(DiffExportsHostTest, VisualComparisonStartsTheToolWithTheRetrievedRevisio
     std::ofstream(File("a.txt"), std::ios::trunc) << "alpha changed\n";
     const std::string working = File("a.txt");
 
+    // Real tools live in folders with blanks, take options before, between and after the
+    // files, and may be batch files.
+    const std::string toolDir = work.Path() + "\\merge tools";
+    CreateDirectoryA(toolDir.c_str(), nullptr);
+    const std::string blankTool = toolDir + "\\merge tool.exe", batchTool = toolDir + "\\merge tool.bat";
+    ASSERT_TRUE(CopyFileA(tool.c_str(), blankTool.c_str(), FALSE));
+    std::ofstream(batchTool) << "@\"" << blankTool << "\" %*\r\n";
+
     struct Case {
         std::string diffExe;
         std::vector<std::string> expected; // after the program: W = working file, R = retrieved copy
+        std::string program;               // argv[0] the tool sees; empty: `tool`
     };
     const Case cases[] = {
         {tool, {"R", "W"}},
@@ -286,6 +283,13 @@ TEST_F(DiffExportsHostTest, VisualComparisonStartsTheToolWithTheRetrievedRevisio
         {tool + " %2", {"R", "W"}},
         {tool + " %1 %2", {"W", "R"}},
         {tool + " %2 -o %1", {"R", "-o", "W"}},
+        {tool + " /x %1", {"/x", "W", "R"}},
+        {blankTool + " -a %1 -b %2 --wait", {"-a", "W", "-b", "R", "--wait"}, blankTool},
+        {"\"" + blankTool + "\" /x %1 /y %2", {"/x", "W", "/y", "R"}, blankTool},
+        {"\"" + blankTool + "\" --left=\"%1\" %2", {"--left=W", "R"}, blankTool},
+        {blankTool + " /readonly", {"/readonly", "R", "W"}, blankTool},
+        {"\"" + batchTool + "\" -o %2 %1", {"-o", "R", "W"}, blankTool},
+        {batchTool + " %1 %2 /end", {"W", "R", "/end"}, blankTool},
     };
     int starts = 0;
     for (const Case& c : cases) {
@@ -299,13 +303,15 @@ TEST_F(DiffExportsHostTest, VisualComparisonStartsTheToolWithTheRetrievedRevisio
         EXPECT_EQ(0, noDialog.Seen());
         std::vector<std::string> words = Words(ToolLines().back());
         ASSERT_EQ(c.expected.size() + 1, words.size()) << ToolLines().back();
-        EXPECT_EQ(tool, words[0]);
+        EXPECT_EQ(c.program.empty() ? tool : c.program, words[0]);
         std::string retrieved;
         for (size_t i = 0; i < c.expected.size(); ++i) {
             if (c.expected[i] == "W")
                 EXPECT_EQ(working, words[i + 1]);
             else if (c.expected[i] == "R")
                 retrieved = words[i + 1];
+            else if (c.expected[i] == "--left=W")
+                EXPECT_EQ("--left=" + working, words[i + 1]);
             else
                 EXPECT_EQ(c.expected[i], words[i + 1]);
         }

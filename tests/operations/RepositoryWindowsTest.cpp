@@ -21,6 +21,8 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <fstream>
@@ -396,20 +398,21 @@ TEST_F(RepositoryTest, HistorySheetReplacesTheWorkingFileAndStartsTheTools) {
         EXPECT_EQ(ToCrLf(textRevision), got);
         EXPECT_TRUE(GetFileAttributesA(File("a.txt").c_str()) & FILE_ATTRIBUTE_READONLY);
 
-        // View Revision ignores the placeholders of EDITOR.
+        // View Revision ignores the placeholders of EDITOR (the recorder writes its argv).
         Click(page, IDC_HIST_VIEW);
-        EXPECT_EQ("\"" + tool + "\" \"" + folder + "\\CVS\\Diff\\a.txt.1.1\" \n", ToolLines());
+        EXPECT_EQ(tool + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
         DeleteFileA(toolLog.c_str());
         Click(page, IDC_HIST_DIFFLOCAL);
-        EXPECT_EQ("\"" + tool + "\"  \"" + File("a.txt") + "\" \"" + folder + "\\CVS\\Diff\\a.txt.1.1\" \n",
-                  ToolLines());
+        EXPECT_EQ(tool + "|" + File("a.txt") + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
         DeleteFileA(toolLog.c_str());
+        // Two revisions: %1 the newer one selected first in the list, %2 the other.
         int newest = FindRow(list, 1, "1.3");
         SelectOnly(list, {newest, row});
         Click(page, IDC_HIST_DIFF);
         std::string line = ToolLines();
-        EXPECT_NE(std::string::npos, line.find("a.txt.1.3\" ")) << line;
-        EXPECT_NE(std::string::npos, line.find("a.txt.1.1\" ")) << line;
+        EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.3")) << line;
+        EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.1")) << line;
+        EXPECT_EQ(3, static_cast<int>(std::count(line.begin(), line.end(), '|') + 1)) << line;
 
         // A tool that cannot start: the reason goes to the IDE and into a message box.
         GetSettings().SetDiffExe("Z:\\no\\such\\tool.exe %1 %2");
@@ -647,7 +650,7 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
     // "-kv" would strip every keyword to its value) and the locker entry for kvl.
     EXPECT_EQ("-kkv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[0]));
     EXPECT_EQ("-kkvl", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[1]));
-    EXPECT_EQ("-kv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[6]));
+    EXPECT_EQ("-kv", CPageUpdateOpts::KeywordOption(CPageUpdateOpts::kKeywordEntries[5]));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_USEKEYWORDSUB"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_PRUNEEMPTY"));
     EXPECT_STREQ("1", options.Lookup("CHECKOUT_DONTMERGE"));
@@ -661,6 +664,29 @@ TEST_F(RepositoryTest, UpdateOptionsFirstOpeningEnableRulesKeywordAndCancel) {
         CCVSController controller(context.get());
         EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &options)) << controller.GetLastErrorText();
         EXPECT_TRUE(IdeSaw("cvs update -P -kb fifty.txt"));
+    }
+
+    // Every entry the list offers is a mode the server knows: a get with it succeeds and the
+    // mode is the file's sticky option afterwards.
+    for (const char* entry : CPageUpdateOpts::kKeywordEntries) {
+        SCOPED_TRACE(entry);
+        CCVSStringMap chosen;
+        chosen.Set("CHECKOUT_USEKEYWORDSUB", "1");
+        chosen.Set("CHECKOUT_USEKEYWORD", CPageUpdateOpts::KeywordOption(entry));
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &chosen)) << controller.GetLastErrorText();
+        std::string entries;
+        ASSERT_TRUE(ReadFileText(File("CVS\\Entries"), entries));
+        const size_t line = entries.find("/fifty.txt/");
+        ASSERT_NE(std::string::npos, line) << entries;
+        const std::string text = entries.substr(line, entries.find('\n', line) - line);
+        EXPECT_NE(std::string::npos, text.find("/" + CPageUpdateOpts::KeywordOption(entry) + "/")) << text;
+    }
+    {
+        CCVSStringMap reset;
+        reset.Set("CHECKOUT_RESETSTICKY", "1");
+        CCVSController controller(context.get());
+        EXPECT_TRUE(controller.GetFiles({File("fifty.txt")}, &reset)) << controller.GetLastErrorText();
     }
 
     // Reopened: the -kb entry is selected. Changes then cancelled leave the table alone.

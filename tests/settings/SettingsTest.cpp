@@ -192,6 +192,41 @@ TEST_F(SettingsTest, ForeignValueNamesLoadAndAreRenamedOnSave) {
     EXPECT_NE("<missing>", ReadValue(roots, "Root_1"));
 }
 
+// Whatever way a root with a password arrives (typed into the connect window, or left in
+// the registry by an earlier build), the list that is stored and shown never holds it.
+TEST_F(SettingsTest, RootListNeverKeepsAPassword) {
+    { CCVSSettings settings; }
+    const char* roots = "software\\Pendra\\ORVIK\\CVSROOTS";
+    WriteValue(roots, "Root_0", ":pserver:alice:s3cret@host:/repo");
+    WriteValue(roots, "Root_1", ":pserver:alice@host:/repo");
+    WriteValue(roots, "Root_2", ":pserver:bob:p@ss@host:2401/other");
+    {
+        CCVSSettings settings; // nothing saved: the reading alone cleans the registry
+        ASSERT_EQ(2, settings.GetRootCount());
+        EXPECT_EQ(":pserver:alice@host:/repo", settings.GetRoot(0));
+        EXPECT_EQ(":pserver:bob@host:2401/other", settings.GetRoot(1));
+        EXPECT_EQ(2, CountValues(roots));
+        EXPECT_EQ(":pserver:alice@host:/repo", ReadValue(roots, "Root_0"));
+        EXPECT_EQ(":pserver:bob@host:2401/other", ReadValue(roots, "Root_1"));
+
+        settings.UpdateRootList(":pserver:carol:hunter2@host:/repo", false);
+        EXPECT_EQ(":pserver:carol@host:/repo", settings.GetRoot(0));
+        settings.UpdateRootList(":pserver:alice:other@host:/repo", false); // equal once clean: not added
+        EXPECT_EQ(3, settings.GetRootCount());
+        settings.UpdateRootList(":pserver:carol:anything@host:/repo", true); // the settings' Delete
+        EXPECT_EQ(2, settings.GetRootCount());
+        settings.UpdateRootList(":pserver:dave:hunter2@host:/repo", false);
+    }
+    for (int i = 0; i < 3; ++i) {
+        char name[16];
+        wsprintfA(name, "Root_%d", i);
+        std::string stored = ReadValue(roots, name);
+        EXPECT_EQ(std::string::npos, stored.find("hunter2")) << stored;
+        EXPECT_EQ(std::string::npos, stored.find("s3cret")) << stored;
+    }
+    EXPECT_EQ(":pserver:dave@host:/repo", ReadValue(roots, "Root_0"));
+}
+
 TEST_F(SettingsTest, LastRecordSavedWins) {
     CCVSSettings* longLived = new CCVSSettings;
     longLived->SetExclusiveLock(true);

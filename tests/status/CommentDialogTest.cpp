@@ -145,6 +145,7 @@ class CommentPanelTest : public CommentDialogTest {
 protected:
     void SetUp() override {
         CommentDialogTest::SetUp();
+        SeedTemplates();
         host = CreateWindowExA(0, "#32770", "Settings host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 620, 520,
                                nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(panel.Create(host));
@@ -155,6 +156,8 @@ protected:
         DestroyWindow(host);
         CommentDialogTest::TearDown();
     }
+    // Templates a case adds to the common ones before the panel is made.
+    virtual void SeedTemplates() {}
     bool Enabled(int id) { return IsWindowEnabled(panel.GetDlgItem(id)) != FALSE; }
     std::vector<std::string> Items() { return ComboItems(panel.GetDlgItem(IDC_COMMENT_TEMPLATES)); }
 
@@ -225,6 +228,45 @@ TEST_F(CommentPanelTest, ChoosingSavingAndRemovingTemplates) {
     EXPECT_EQ("", panel.GetDlgItemText(IDC_COMMENT_TEXT));
     for (int id : {IDC_COMMENT_TEXT, IDC_COMMENT_BODY, IDC_COMMENT_SAVE, IDC_COMMENT_REMOVE})
         EXPECT_FALSE(Enabled(id)) << id;
+}
+
+// Titles that differ only in letter case are two templates: the box lists both in the
+// list's order, so each entry loads, saves and removes its own template.
+class CommentPanelCaseTest : public CommentPanelTest {
+protected:
+    void SeedTemplates() override {
+        GetSettings().UpdateTemplateList("release\nlower body", false);
+        GetSettings().UpdateTemplateList("Release\nUpper body", false);
+    }
+};
+
+TEST_F(CommentPanelCaseTest, TitlesDifferingInCaseKeepTheirOwnEntries) {
+    CCVSSettings& settings = GetSettings();
+    EXPECT_EQ((std::vector<std::string>{"<New...>", "Release", "release", "No body", "Zeta fix", "Alpha feature"}),
+              Items());
+
+    Choose(panel, IDC_COMMENT_TEMPLATES, 2);
+    EXPECT_EQ("release", panel.GetDlgItemText(IDC_COMMENT_TEXT));
+    EXPECT_EQ("lower body", panel.GetDlgItemText(IDC_COMMENT_BODY));
+    Choose(panel, IDC_COMMENT_TEMPLATES, 4);
+    EXPECT_EQ("Zeta fix", panel.GetDlgItemText(IDC_COMMENT_TEXT));
+
+    // Saving "release" again selects that entry, not its namesake.
+    Choose(panel, IDC_COMMENT_TEMPLATES, 2);
+    panel.SetDlgItemText(IDC_COMMENT_BODY, "lower body, changed");
+    Click(panel, IDC_COMMENT_SAVE);
+    EXPECT_EQ("release\nlower body, changed", settings.GetTemplate(0));
+    EXPECT_EQ("Release\nUpper body", settings.GetTemplate(1));
+    EXPECT_EQ(1, panel.SendDlgItemMessage(IDC_COMMENT_TEMPLATES, CB_GETCURSEL));
+    EXPECT_EQ("release", ComboItems(panel.GetDlgItem(IDC_COMMENT_TEMPLATES))[1]);
+
+    Choose(panel, IDC_COMMENT_TEMPLATES, 2);
+    EXPECT_EQ("Release", panel.GetDlgItemText(IDC_COMMENT_TEXT));
+    Click(panel, IDC_COMMENT_REMOVE);
+    EXPECT_EQ((std::vector<std::string>{"release\nlower body, changed", "No body", "Zeta fix\nFixed: \r\nCause: \r\nTest: ",
+                                        "Alpha feature\nFeature: \r\nTicket: "}),
+              Templates());
+    EXPECT_EQ((std::vector<std::string>{"<New...>", "release", "No body", "Zeta fix", "Alpha feature"}), Items());
 }
 
 } // namespace

@@ -348,6 +348,47 @@ TEST_F(SwitcherTest, AProviderThatCannotLoadDoesNothing) {
     }
 }
 
+// A provider registered with a relative library path loads as the loader would find it, from
+// a folder of PATH here, but a library of that name in the current folder never loads.
+TEST_F(SwitcherTest, ARelativeLibraryPathLoadsFromTheSearchFoldersButNeverTheCurrentFolder) {
+    PrepareRegistry(nullptr);
+    const std::string onPath = Scratch() + "\\on path", current = Scratch() + "\\current";
+    CreateDirectoryA(Scratch().c_str(), nullptr);
+    CreateDirectoryA(onPath.c_str(), nullptr);
+    CreateDirectoryA(current.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(FakeProvider().c_str(), (onPath + "\\pathprovider.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(FakeProvider().c_str(), (current + "\\plantedprovider.dll").c_str(), FALSE));
+    DeleteFileA((onPath + "\\fakeprovider.log").c_str());
+    DeleteFileA((current + "\\fakeprovider.log").c_str());
+    SetMachineText("SOFTWARE\\PendraSwitcherTest\\OnPath", "SCCServerPath", "pathprovider");
+    SetMachineText("SOFTWARE\\PendraSwitcherTest\\Planted", "SCCServerPath", "plantedprovider.dll");
+    SetInstalled("On Path", "SOFTWARE\\PendraSwitcherTest\\OnPath");
+    SetInstalled("Planted", "SOFTWARE\\PendraSwitcherTest\\Planted");
+
+    char oldPath[32767] = {0};
+    GetEnvironmentVariableA("PATH", oldPath, sizeof(oldPath));
+    SetEnvironmentVariableA("PATH", (".;" + onPath + ";" + std::string(oldPath)).c_str());
+    char oldCurrent[MAX_PATH] = {0};
+    GetCurrentDirectoryA(MAX_PATH, oldCurrent);
+    SetCurrentDirectoryA(current.c_str());
+    std::string fromPath, planted;
+    {
+        CSwitcher switcher(Resources());
+        ASSERT_EQ(switcher.Start(), CSwitcher::StartResult::Started);
+        SendMessageA(switcher.Window(), WM_COMMAND, IDM_START_FIRST + IndexOf(switcher, "On Path"), 0);
+        SendMessageA(switcher.Window(), WM_COMMAND, IDM_START_FIRST + IndexOf(switcher, "Planted"), 0);
+        ReadFileText(onPath + "\\fakeprovider.log", fromPath);
+        ReadFileText(current + "\\fakeprovider.log", planted);
+    }
+    SetCurrentDirectoryA(oldCurrent);
+    SetEnvironmentVariableA("PATH", oldPath);
+    EXPECT_EQ(fromPath, "SccInitialize caller=Hopvane nowindow\n"
+                        "SccRunScc context=own nowindow files=0 list=nullname\n"
+                        "SccUninitialize context=own\n");
+    EXPECT_EQ(planted, "") << "the current folder's library never loads";
+    EXPECT_EQ(TakeFakeLog(), "");
+}
+
 TEST_F(SwitcherTest, MissingRegistryKeysFailTheStart) {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSccKey);
     {

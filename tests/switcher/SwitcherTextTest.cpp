@@ -47,4 +47,38 @@ TEST(SwitcherText, FitTextCutsWithAMarkAndNeverSplitsACharacter) {
     EXPECT_EQ(FitText(wide, 6, EveryHighByteLeads), "ab...");
     EXPECT_EQ(FitText(wide, 6), "ab\x81...");
 }
+
+// A registered provider's library is looked for where the loader would look, but never in
+// the current folder: a relative SCCServerPath only below full-path folders.
+TEST(SwitcherText, ProviderLibrariesAreLookedForOnlyInTheNamedFolders) {
+    const std::vector<std::string> folders = {"C:\\Program Files\\Hopvane", ".", "", "bin", "C:\\Windows\\system32\\",
+                                              "\\\\srv\\share"};
+    struct Case {
+        const char* library;
+        std::vector<std::string> candidates;
+    } cases[] = {
+        {"C:\\Tools\\provider.dll", {"C:\\Tools\\provider.dll"}},
+        {"\\\\srv\\share\\provider.dll", {"\\\\srv\\share\\provider.dll"}},
+        {"provider.dll",
+         {"C:\\Program Files\\Hopvane\\provider.dll", "C:\\Windows\\system32\\provider.dll",
+          "\\\\srv\\share\\provider.dll"}},
+        {"provider", {"C:\\Program Files\\Hopvane\\provider.dll", "C:\\Windows\\system32\\provider.dll",
+                      "\\\\srv\\share\\provider.dll"}},
+        {"Vendor\\provider.dll",
+         {"C:\\Program Files\\Hopvane\\Vendor\\provider.dll", "C:\\Windows\\system32\\Vendor\\provider.dll",
+          "\\\\srv\\share\\Vendor\\provider.dll"}},
+        {"v1.2\\provider", {"C:\\Program Files\\Hopvane\\v1.2\\provider.dll", "C:\\Windows\\system32\\v1.2\\provider.dll",
+                            "\\\\srv\\share\\v1.2\\provider.dll"}},
+        {"C:provider.dll", {}},
+        {"\\provider.dll", {}},
+        {"This shouln't be so! but who cares?",
+         {"C:\\Program Files\\Hopvane\\This shouln't be so! but who cares?.dll",
+          "C:\\Windows\\system32\\This shouln't be so! but who cares?.dll",
+          "\\\\srv\\share\\This shouln't be so! but who cares?.dll"}},
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProviderLibraryCandidates(c.library, folders), c.candidates) << c.library;
+    EXPECT_EQ(PathFolders("C:\\a;;\"D:\\b;c\";rel"), (std::vector<std::string>{"C:\\a", "D:\\b;c", "rel"}));
+}
 } // namespace

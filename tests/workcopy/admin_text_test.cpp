@@ -2,6 +2,7 @@
 #include "workcopy/AdminText.h"
 #include "workcopy/AttributeRules.h"
 #include "workcopy/PathText.h"
+#include "workcopy/RootText.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,44 @@ TEST(RootTest, PasswordIsNeverStored) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RootWithoutPassword(c.root), c.stored) << c.root;
+}
+
+// One grammar finds the password for storing, showing and the login alike: a password with
+// "@", ":" or "/" in it, a repository path with "@" in it, and roots without a user part.
+TEST(RootTest, PasswordIsFoundTakenOutAndMaskedByOneGrammar) {
+    struct Case {
+        const char* root;
+        const char* password; // nullptr: the root carries none
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {":pserver:alice:secret@host:/repo", "secret", ":pserver:alice@host:/repo", ":pserver:alice:******@host:/repo"},
+        {":pserver:alice:p@ss:w@host:2401/repo", "p@ss:w", ":pserver:alice@host:2401/repo",
+         ":pserver:alice:******@host:2401/repo"},
+        {":pserver:alice:pa/ss@host:/repo", "pa/ss", ":pserver:alice@host:/repo", ":pserver:alice:******@host:/repo"},
+        {":pserver:alice:pw@host:/srv/x@y", "pw", ":pserver:alice@host:/srv/x@y", ":pserver:alice:******@host:/srv/x@y"},
+        {":pserver:alice:pw@host:/srv/x@y/z", "pw", ":pserver:alice@host:/srv/x@y/z",
+         ":pserver:alice:******@host:/srv/x@y/z"},
+        {":pserver:alice:@host:/repo", "", ":pserver:alice@host:/repo", ":pserver:alice:******@host:/repo"},
+        {":pserver;port=2401:alice:pw@host:/repo", "pw", ":pserver;port=2401:alice@host:/repo",
+         ":pserver;port=2401:alice:******@host:/repo"},
+        {"alice:pw@host:/repo", "pw", "alice@host:/repo", "alice:******@host:/repo"},
+        {":pserver:alice@host:/srv/x@y/z", nullptr, ":pserver:alice@host:/srv/x@y/z", ":pserver:alice@host:/srv/x@y/z"},
+        {":pserver:alice@host:/repo", nullptr, ":pserver:alice@host:/repo", ":pserver:alice@host:/repo"},
+        {":pserver:host:/repo@odd", nullptr, ":pserver:host:/repo@odd", ":pserver:host:/repo@odd"},
+        {":ext:bob@host:/repo", nullptr, ":ext:bob@host:/repo", ":ext:bob@host:/repo"},
+        {":local:/var/cvs", nullptr, ":local:/var/cvs", ":local:/var/cvs"},
+        {"@host:/repo", nullptr, "@host:/repo", "@host:/repo"},
+        {":pserver:@", nullptr, ":pserver:@", ":pserver:@"},
+        {":broken", nullptr, ":broken", ":broken"},
+        {"", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RootHasPassword(c.root), c.password != nullptr) << c.root;
+        EXPECT_EQ(RootPassword(c.root), c.password ? c.password : "") << c.root;
+        EXPECT_EQ(RootWithoutPassword(c.root), c.stored) << c.root;
+        EXPECT_EQ(RootWithMaskedPassword(c.root), c.shown) << c.root;
+    }
 }
 
 TEST(TextKindTest, SampleClassification) {
