@@ -7,6 +7,7 @@
 // the context go (SccUninitialize) inside the call's modal windows, and the call must finish
 // on a live context; the hold also keeps the IDE's window disabled behind those windows.
 #include "api/ApiImpl.h"
+#include "api/CurrentDirectoryKeeper.h"
 #include "api/TraceLog.h"
 #include "engine/ContextHold.h"
 #include "ui/ModuleState.h"
@@ -47,6 +48,7 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
                              LPLONG lpSccCaps, LPSTR lpAuxPathLabel, LPLONG pnCheckoutCommentLen,
                              LPLONG pnCommentLen) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccInitialize\n");
     WriteTrace("INPUT:\n");
     WriteTrace("caller         '%s'\n", Text(lpCallerName));
@@ -64,12 +66,14 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
 
 SCCRTN __cdecl SccUninitialize(LPVOID pContext) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccUninitialize\n");
     return TraceResult(impl::Uninitialize(pContext));
 }
 
 LONG __cdecl SccGetVersion(void) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetVersion\n");
     const LONG version = 0x00010001;
     WriteTrace("RESULT: %08lx \n", static_cast<unsigned long>(version));
@@ -81,6 +85,7 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
                               LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccOpenProject\n");
     WriteTrace("INPUT: \n");
     WriteTrace("user         '%s'\n", Text(lpUser));
@@ -102,6 +107,7 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 
 SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCloseProject\n");
     return TraceResult(impl::CloseProject(pContext));
 }
@@ -110,6 +116,7 @@ SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
                               LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL pbNew) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetProjPath\n");
     auto traceValues = [&] {
         WriteTrace("user          '%s'\n", Text(lpUser));
@@ -131,6 +138,7 @@ SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpParentProjPath,
                                    LPCSTR lpSubProjName, LPSTR lpAuxProjPath, LPSTR lpSubProjPath) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCreateSubProject\n");
     WriteTrace("user             '%s'\n", Text(lpUser));
     WriteTrace("parent proj path '%s'\n", Text(lpParentProjPath));
@@ -145,6 +153,7 @@ SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPC
 SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpProjPath,
                                        LPSTR lpAuxProjPath, LPSTR lpParentProjPath) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetParentProjectPath");
     WriteTrace("INPUT:\n");
     WriteTrace("user          %s\n", Text(lpUser));
@@ -158,6 +167,7 @@ SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
                       LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGet\n");
     WriteTrace("INPUT:\n");
     WriteTrace("file_names      %li\n", static_cast<long>(nFiles));
@@ -177,6 +187,7 @@ SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFi
                            LONG fOptions, LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCheckout\n");
     WriteTrace("INPUT:");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -209,6 +220,7 @@ SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
                           LONG fOptions, LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCheckin\n");
     WriteTrace("INPUT\n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -227,6 +239,7 @@ SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
                       LONG* pfOptions, LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccAdd\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files       :%li\n", static_cast<long>(nFiles));
@@ -260,6 +273,7 @@ SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccRename\n");
     return TraceResult(impl::Rename(pContext, hWnd, lpFileName, lpNewName));
 }
@@ -312,6 +326,7 @@ SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCS
 SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, LPLONG lpStatus) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccDirQueryInfo\n");
     auto traceDirs = [&] {
         for (LONG i = 0; lpDirNames && i < nDirs; ++i)
@@ -329,6 +344,7 @@ SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, 
 
 SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, LPLONG pnEventsRemaining) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetEvents");
     WriteTrace("filename       %s\n", Text(lpFileName));
     WriteTrace("status         %08lx\n", static_cast<unsigned long>(ValueAt(lpStatus)));
@@ -340,6 +356,7 @@ SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, 
 SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccDiff\n");
     WriteTrace("INPUT:");
     WriteTrace("file_name        '%s'\n", Text(lpFileName));
@@ -353,6 +370,7 @@ SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOpti
 
 SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwFlags, LPVOID pvOptions) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccDirDiff\n");
     WriteTrace("INPUT:\n");
     WriteTrace("Directory Name   '%s'\n", Text(lpDirName));
@@ -368,6 +386,7 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
                           LPVOID pvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccHistory\n");
     WriteTrace("INPUT: \n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -383,6 +402,7 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccProperties\n");
     WriteTrace("INPUT:\n");
     WriteTrace("file_name      '%s'\n", Text(lpFileName));
@@ -400,6 +420,7 @@ SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetCommandOptions\n");
     WriteTrace("INPUT:\n");
     WriteTrace("command       %08lx (%s)\n", static_cast<unsigned long>(nCommand), GetCommandName(nCommand));
@@ -410,18 +431,21 @@ SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, L
 SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR** lplpFileNames) {
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccAddFromScc\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccBeginBatch(void) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccBeginBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccEndBatch(void) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccEndBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
@@ -444,6 +468,7 @@ SCCRTN __cdecl SccSetOption(LPVOID pContext, LONG nOption, DWORD_PTR dwVal) {
 
 SCCRTN __cdecl SccIsMultiCheckoutEnabled(LPVOID pContext, LPBOOL pbMultiCheckout) {
     CModuleStateGuard guard;
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccIsMultiCheckoutEnabled");
     WriteTrace("INPUT:\n");
     WriteTrace("multicheckout  %08x\n", static_cast<unsigned>(ValueAt(pbMultiCheckout)));
