@@ -47,8 +47,8 @@ extern "C" {
 SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, LPSTR lpSccName,
                              LPLONG lpSccCaps, LPSTR lpAuxPathLabel, LPLONG pnCheckoutCommentLen,
                              LPLONG pnCommentLen) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccInitialize\n");
     WriteTrace("INPUT:\n");
     WriteTrace("caller         '%s'\n", Text(lpCallerName));
@@ -65,15 +65,15 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
 }
 
 SCCRTN __cdecl SccUninitialize(LPVOID pContext) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccUninitialize\n");
     return TraceResult(impl::Uninitialize(pContext));
 }
 
 LONG __cdecl SccGetVersion(void) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccGetVersion\n");
     const LONG version = 0x00010001;
     WriteTrace("RESULT: %08lx \n", static_cast<unsigned long>(version));
@@ -83,9 +83,9 @@ LONG __cdecl SccGetVersion(void) {
 SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName,
                               LPCSTR lpLocalProjPath, LPSTR lpAuxProjPath, LPCSTR lpComment,
                               LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccOpenProject\n");
     WriteTrace("INPUT: \n");
     WriteTrace("user         '%s'\n", Text(lpUser));
@@ -106,17 +106,17 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 }
 
 SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
-    CContextHold hold(static_cast<CCVSContext*>(pContext));
     CCurrentDirectoryKeeper keepDirectory;
+    CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccCloseProject\n");
     return TraceResult(impl::CloseProject(pContext));
 }
 
 SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
                               LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL pbNew) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetProjPath\n");
     auto traceValues = [&] {
         WriteTrace("user          '%s'\n", Text(lpUser));
@@ -137,8 +137,8 @@ SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 
 SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpParentProjPath,
                                    LPCSTR lpSubProjName, LPSTR lpAuxProjPath, LPSTR lpSubProjPath) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccCreateSubProject\n");
     WriteTrace("user             '%s'\n", Text(lpUser));
     WriteTrace("parent proj path '%s'\n", Text(lpParentProjPath));
@@ -152,8 +152,8 @@ SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPC
 
 SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpProjPath,
                                        LPSTR lpAuxProjPath, LPSTR lpParentProjPath) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccGetParentProjectPath");
     WriteTrace("INPUT:\n");
     WriteTrace("user          %s\n", Text(lpUser));
@@ -165,9 +165,9 @@ SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser,
 
 SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                       LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGet\n");
     WriteTrace("INPUT:\n");
     WriteTrace("file_names      %li\n", static_cast<long>(nFiles));
@@ -185,9 +185,9 @@ SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                            LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCheckout\n");
     WriteTrace("INPUT:");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -203,6 +203,7 @@ SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFi
 
 SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                              LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccUnCheckout\n");
     WriteTrace("INPUT:\n");
@@ -218,9 +219,9 @@ SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lp
 
 SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                           LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccCheckin\n");
     WriteTrace("INPUT\n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -237,9 +238,9 @@ SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 
 SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                       LONG* pfOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccAdd\n");
     WriteTrace("INPUT:\n");
     WriteTrace("num_files       :%li\n", static_cast<long>(nFiles));
@@ -256,6 +257,7 @@ SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                          LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRemove\n");
     WriteTrace("INPUT:\n");
@@ -271,14 +273,15 @@ SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccRename\n");
     return TraceResult(impl::Rename(pContext, hWnd, lpFileName, lpNewName));
 }
 
 SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lpStatus) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccQueryInfo\n");
     WriteTrace("INPUT:\n");
@@ -301,6 +304,7 @@ SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, L
 
 SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCSTR* lpFileNames,
                                POPLISTFUNC pfnPopulate, LPVOID pvCallerData, LPLONG lpStatus, LONG fOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccPopulateList\n");
     auto traceFiles = [&] {
@@ -324,9 +328,9 @@ SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCS
 }
 
 SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, LPLONG lpStatus) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccDirQueryInfo\n");
     auto traceDirs = [&] {
         for (LONG i = 0; lpDirNames && i < nDirs; ++i)
@@ -343,8 +347,8 @@ SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, 
 }
 
 SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, LPLONG pnEventsRemaining) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccGetEvents");
     WriteTrace("filename       %s\n", Text(lpFileName));
     WriteTrace("status         %08lx\n", static_cast<unsigned long>(ValueAt(lpStatus)));
@@ -354,9 +358,9 @@ SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, 
 }
 
 SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccDiff\n");
     WriteTrace("INPUT:");
     WriteTrace("file_name        '%s'\n", Text(lpFileName));
@@ -369,8 +373,8 @@ SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOpti
 }
 
 SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwFlags, LPVOID pvOptions) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccDirDiff\n");
     WriteTrace("INPUT:\n");
     WriteTrace("Directory Name   '%s'\n", Text(lpDirName));
@@ -384,9 +388,9 @@ SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwF
 
 SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                           LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccHistory\n");
     WriteTrace("INPUT: \n");
     WriteTrace("num_files       %li\n", static_cast<long>(nFiles));
@@ -400,9 +404,9 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 }
 
 SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccProperties\n");
     WriteTrace("INPUT:\n");
     WriteTrace("file_name      '%s'\n", Text(lpFileName));
@@ -410,6 +414,7 @@ SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 }
 
 SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRunScc\n");
     WriteTrace("files        %li\n", static_cast<long>(nFiles));
@@ -418,9 +423,9 @@ SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetCommandOptions\n");
     WriteTrace("INPUT:\n");
     WriteTrace("command       %08lx (%s)\n", static_cast<unsigned long>(nCommand), GetCommandName(nCommand));
@@ -429,28 +434,29 @@ SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, L
 }
 
 SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR** lplpFileNames) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
-    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccAddFromScc\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccBeginBatch(void) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccBeginBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccEndBatch(void) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccEndBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccSetOption(LPVOID pContext, LONG nOption, DWORD_PTR dwVal) {
+    CCurrentDirectoryKeeper keepDirectory;
     static const char* const kOptionNames[] = {
         "SCC_OPT_EVENTQUEUE\n",    "SCC_OPT_USERDATA\n",        "SCC_OPT_HASCANCELMODE\n",
         "SCC_OPT_NAMECHANGEPFN\n", "SCC_OPT_SCCCHECKOUTONLY\n", "SCC_OPT_SHARESUBPROJ\n",
@@ -467,8 +473,8 @@ SCCRTN __cdecl SccSetOption(LPVOID pContext, LONG nOption, DWORD_PTR dwVal) {
 }
 
 SCCRTN __cdecl SccIsMultiCheckoutEnabled(LPVOID pContext, LPBOOL pbMultiCheckout) {
-    CModuleStateGuard guard;
     CCurrentDirectoryKeeper keepDirectory;
+    CModuleStateGuard guard;
     TraceTitle("SccIsMultiCheckoutEnabled");
     WriteTrace("INPUT:\n");
     WriteTrace("multicheckout  %08x\n", static_cast<unsigned>(ValueAt(pbMultiCheckout)));
@@ -477,6 +483,7 @@ SCCRTN __cdecl SccIsMultiCheckoutEnabled(LPVOID pContext, LPBOOL pbMultiCheckout
 }
 
 SCCRTN __cdecl SccWillCreateSccFile(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPBOOL pbSccFiles) {
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccWillCreateSccFile\n");
     WriteTrace("INPUT:\n");
     WriteTrace("files         %li\n", static_cast<long>(nFiles));
@@ -487,6 +494,7 @@ SCCRTN __cdecl SccWillCreateSccFile(LPVOID pContext, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccGetExtendedCapabilities(LPVOID pContext, LONG lSccExCap, LPBOOL pbSupported) {
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetExtendedCapabilities\n");
     auto traceValues = [&] {
         WriteTrace("lSccExCaps     %li\n", static_cast<long>(lSccExCap));
@@ -501,6 +509,7 @@ SCCRTN __cdecl SccGetExtendedCapabilities(LPVOID pContext, LONG lSccExCap, LPBOO
 }
 
 LONG __cdecl SccTest(void) {
+    CCurrentDirectoryKeeper keepDirectory;
     return 0;
 }
 

@@ -132,7 +132,8 @@ private:
     // A failed run: the files cvs knew nothing of are not controlled, the others failed.
     void RecordRunFailure(const std::vector<std::string>& group);
     // A removal the server refused is taken back: the file and its Entries line as before.
-    void TakeBackRemoval(const std::string& file, const std::string& backup);
+    // False when the user's content could not be put back (the backup must then stay).
+    bool TakeBackRemoval(const std::string& file, const std::string& backup);
 
 private:
     static const size_t kLastErrorSize = 1024;

@@ -441,17 +441,27 @@ bool IsRemovedEntry(const CCVSPath& path) {
 }
 } // namespace
 
-void CCVSController::TakeBackRemoval(const std::string& file, const std::string& backup) {
-    if (!backup.empty() && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES)
-        CopyFileA(backup.c_str(), file.c_str(), TRUE);
+bool CCVSController::TakeBackRemoval(const std::string& file, const std::string& backup) {
+    // cvs brings a removed file back only while it is not on disk ("resurrected"); the
+    // user's own content then goes over the repository's.
+    if (!backup.empty())
+        DeleteFileA(file.c_str());
     CCVSArgs add;
     add.Add("add");
     add.Add(FileNameOf(file));
     m_context->RunIn(file, add);
+    bool restored = true;
+    if (!backup.empty()) {
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        restored = CopyFileA(backup.c_str(), file.c_str(), FALSE) != 0;
+        if (!restored)
+            SetError("The file's content is kept in " + backup);
+    }
     if (IsRemovedEntry(CCVSPath(file)))
         SetError("The removal of " + file + " could not be taken back; run cvs add on it.");
     else
         SetError("The removal of " + file + " was not committed and has been taken back.");
+    return restored;
 }
 
 bool CCVSController::RemoveFile(const std::string& file) {
@@ -459,6 +469,7 @@ bool CCVSController::RemoveFile(const std::string& file) {
     const bool listedBefore = CCVSPath(file).IsListed();
     const std::string backup = FreeBackupName(file);
     const bool backedUp = !backup.empty() && CopyFileA(file.c_str(), backup.c_str(), TRUE) != 0;
+    bool keepBackup = false; // the only copy of the user's content
     CCVSArgs remove;
     remove.Add("remove");
     remove.Add("-f");
@@ -490,7 +501,7 @@ bool CCVSController::RemoveFile(const std::string& file) {
         if (CCVSPath(file).IsListed()) {
             // Still listed as removed: the server refused the commit.
             KeepRunError();
-            TakeBackRemoval(file, backedUp ? backup : std::string());
+            keepBackup = !TakeBackRemoval(file, backedUp ? backup : std::string());
             RecordOutcome(file, FileOutcome::Failed);
             ok = false;
         } else if (backedUp) {
@@ -501,7 +512,7 @@ bool CCVSController::RemoveFile(const std::string& file) {
         // does not know): the user's copy comes back.
         CopyFileA(backup.c_str(), file.c_str(), FALSE);
     }
-    if (backedUp) {
+    if (backedUp && !keepBackup) {
         SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(backup.c_str());
     }
