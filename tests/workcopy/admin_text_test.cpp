@@ -182,7 +182,7 @@ TEST(TextKindTest, SampleClassification) {
         {"", true, kTextKindText},
         {"\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", false, kTextKindText},
         {"\xEF\xBB\xBF", false, kTextKindText},
-        {"\xFF\xFEa\0", false, kTextKindUnicode},
+        {std::string("\xFF\xFE" "a\0", 4), false, kTextKindUnicode},
         {"\xFE\xFF\0a", false, kTextKindUnicode},
         // Code-page and UTF-8 letters are text; a NUL or a stray control byte is binary.
         {"int caf\xE9;\r\n", false, kTextKindText},
