@@ -48,6 +48,7 @@ FileReport& ReportFor(FileReports& reports, const std::string& name) {
 //   C <name>                                  update: merged with conflicts
 //   ... conflicts found in <name>             update: merged with conflicts
 //   ... nothing known about <name>            any file command
+//   ... no such file <name>; ignored          edit and unedit of a file cvs does not list
 //   ... <name> is not (any longer) pertinent  update of a file gone from the repository
 //   ... file <name> still in working directory  remove that could not delete the file
 //   ... move away <name>; it is in the way    update over an unversioned file
@@ -60,6 +61,8 @@ void ReadLine(const std::string& line, FileReports& reports) {
     if (TextBetween(line, "conflicts found in ", "", &name))
         ReportFor(reports, name).conflict = true;
     else if (TextBetween(line, "nothing known about ", "", &name))
+        ReportFor(reports, name).unknown = true;
+    else if (TextBetween(line, "no such file ", "; ignored", &name))
         ReportFor(reports, name).unknown = true;
     else if (TextBetween(line, ": ", " is not (any longer) pertinent", &name))
         ReportFor(reports, name).unknown = true;

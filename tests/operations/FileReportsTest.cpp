@@ -21,6 +21,7 @@ TEST(FileReportsTest, EachLineKindNamesItsFile) {
          {true, false, false, false}},
         {"", "cvs update: nothing known about `ghost.txt'\n", "ghost.txt", {false, true, false, false}},
         {"", "cvs edit: nothing known about notes.txt\r\n", "notes.txt", {false, true, false, false}},
+        {"", "cvs [edit aborted]: no such file loose.txt; ignored\n", "loose.txt", {false, true, false, false}},
         {"", "cvs server: sub/old.c is not (any longer) pertinent\n", "C:\\w\\sub\\old.c",
          {false, true, false, false}},
         {"", "cvs remove: file `guide.txt' still in working directory\n", "guide.txt",
