@@ -7,6 +7,7 @@
 // the context go (SccUninitialize) inside the call's modal windows, and the call must finish
 // on a live context; the hold also keeps the IDE's window disabled behind those windows.
 #include "api/ApiImpl.h"
+#include "api/CurrentDirectoryKeeper.h"
 #include "api/TraceLog.h"
 #include "engine/ContextHold.h"
 #include "ui/ModuleState.h"
@@ -46,6 +47,7 @@ extern "C" {
 SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, LPSTR lpSccName,
                              LPLONG lpSccCaps, LPSTR lpAuxPathLabel, LPLONG pnCheckoutCommentLen,
                              LPLONG pnCommentLen) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccInitialize\n");
     WriteTrace("INPUT:\n");
@@ -63,12 +65,14 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
 }
 
 SCCRTN __cdecl SccUninitialize(LPVOID pContext) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccUninitialize\n");
     return TraceResult(impl::Uninitialize(pContext));
 }
 
 LONG __cdecl SccGetVersion(void) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccGetVersion\n");
     const LONG version = 0x00010001;
@@ -79,6 +83,7 @@ LONG __cdecl SccGetVersion(void) {
 SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName,
                               LPCSTR lpLocalProjPath, LPSTR lpAuxProjPath, LPCSTR lpComment,
                               LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccOpenProject\n");
@@ -101,6 +106,7 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 }
 
 SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccCloseProject\n");
     return TraceResult(impl::CloseProject(pContext));
@@ -108,6 +114,7 @@ SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
 
 SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
                               LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL pbNew) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGetProjPath\n");
@@ -130,6 +137,7 @@ SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 
 SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpParentProjPath,
                                    LPCSTR lpSubProjName, LPSTR lpAuxProjPath, LPSTR lpSubProjPath) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccCreateSubProject\n");
     WriteTrace("user             '%s'\n", Text(lpUser));
@@ -144,6 +152,7 @@ SCCRTN __cdecl SccCreateSubProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPC
 
 SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPCSTR lpProjPath,
                                        LPSTR lpAuxProjPath, LPSTR lpParentProjPath) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccGetParentProjectPath");
     WriteTrace("INPUT:\n");
@@ -156,6 +165,7 @@ SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser,
 
 SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                       LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGet\n");
@@ -175,6 +185,7 @@ SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                            LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckout\n");
@@ -192,6 +203,7 @@ SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFi
 
 SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                              LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccUnCheckout\n");
     WriteTrace("INPUT:\n");
@@ -207,6 +219,7 @@ SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lp
 
 SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                           LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckin\n");
@@ -225,6 +238,7 @@ SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 
 SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                       LONG* pfOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAdd\n");
@@ -243,6 +257,7 @@ SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 
 SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                          LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRemove\n");
     WriteTrace("INPUT:\n");
@@ -258,6 +273,7 @@ SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccRename\n");
@@ -265,6 +281,7 @@ SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR l
 }
 
 SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lpStatus) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccQueryInfo\n");
     WriteTrace("INPUT:\n");
@@ -287,6 +304,7 @@ SCCRTN __cdecl SccQueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, L
 
 SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCSTR* lpFileNames,
                                POPLISTFUNC pfnPopulate, LPVOID pvCallerData, LPLONG lpStatus, LONG fOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccPopulateList\n");
     auto traceFiles = [&] {
@@ -310,6 +328,7 @@ SCCRTN __cdecl SccPopulateList(LPVOID pContext, LONG nCommand, LONG nFiles, LPCS
 }
 
 SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, LPLONG lpStatus) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccDirQueryInfo\n");
@@ -328,6 +347,7 @@ SCCRTN __cdecl SccDirQueryInfo(LPVOID pContext, LONG nDirs, LPCSTR* lpDirNames, 
 }
 
 SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, LPLONG pnEventsRemaining) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccGetEvents");
     WriteTrace("filename       %s\n", Text(lpFileName));
@@ -338,6 +358,7 @@ SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, 
 }
 
 SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccDiff\n");
@@ -352,6 +373,7 @@ SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOpti
 }
 
 SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwFlags, LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccDirDiff\n");
     WriteTrace("INPUT:\n");
@@ -366,6 +388,7 @@ SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwF
 
 SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                           LPVOID pvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccHistory\n");
@@ -381,6 +404,7 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 }
 
 SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccProperties\n");
@@ -390,6 +414,7 @@ SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 }
 
 SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRunScc\n");
     WriteTrace("files        %li\n", static_cast<long>(nFiles));
@@ -398,6 +423,7 @@ SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, LPVOID* ppvOptions) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGetCommandOptions\n");
@@ -408,6 +434,7 @@ SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, L
 }
 
 SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR** lplpFileNames) {
+    CCurrentDirectoryKeeper keepDirectory;
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAddFromScc\n");
@@ -415,18 +442,21 @@ SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR*
 }
 
 SCCRTN __cdecl SccBeginBatch(void) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccBeginBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccEndBatch(void) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccEndBatch\n");
     return TraceResult(SCC_E_OPNOTSUPPORTED);
 }
 
 SCCRTN __cdecl SccSetOption(LPVOID pContext, LONG nOption, DWORD_PTR dwVal) {
+    CCurrentDirectoryKeeper keepDirectory;
     static const char* const kOptionNames[] = {
         "SCC_OPT_EVENTQUEUE\n",    "SCC_OPT_USERDATA\n",        "SCC_OPT_HASCANCELMODE\n",
         "SCC_OPT_NAMECHANGEPFN\n", "SCC_OPT_SCCCHECKOUTONLY\n", "SCC_OPT_SHARESUBPROJ\n",
@@ -443,6 +473,7 @@ SCCRTN __cdecl SccSetOption(LPVOID pContext, LONG nOption, DWORD_PTR dwVal) {
 }
 
 SCCRTN __cdecl SccIsMultiCheckoutEnabled(LPVOID pContext, LPBOOL pbMultiCheckout) {
+    CCurrentDirectoryKeeper keepDirectory;
     CModuleStateGuard guard;
     TraceTitle("SccIsMultiCheckoutEnabled");
     WriteTrace("INPUT:\n");
@@ -452,6 +483,7 @@ SCCRTN __cdecl SccIsMultiCheckoutEnabled(LPVOID pContext, LPBOOL pbMultiCheckout
 }
 
 SCCRTN __cdecl SccWillCreateSccFile(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPBOOL pbSccFiles) {
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccWillCreateSccFile\n");
     WriteTrace("INPUT:\n");
     WriteTrace("files         %li\n", static_cast<long>(nFiles));
@@ -462,6 +494,7 @@ SCCRTN __cdecl SccWillCreateSccFile(LPVOID pContext, LONG nFiles, LPCSTR* lpFile
 }
 
 SCCRTN __cdecl SccGetExtendedCapabilities(LPVOID pContext, LONG lSccExCap, LPBOOL pbSupported) {
+    CCurrentDirectoryKeeper keepDirectory;
     TraceTitle("SccGetExtendedCapabilities\n");
     auto traceValues = [&] {
         WriteTrace("lSccExCaps     %li\n", static_cast<long>(lSccExCap));
@@ -476,6 +509,7 @@ SCCRTN __cdecl SccGetExtendedCapabilities(LPVOID pContext, LONG lSccExCap, LPBOO
 }
 
 LONG __cdecl SccTest(void) {
+    CCurrentDirectoryKeeper keepDirectory;
     return 0;
 }
 

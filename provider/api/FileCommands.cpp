@@ -101,6 +101,30 @@ SCCRTN Result(bool ok) {
     return ok ? SCC_OK : SCC_E_NONSPECIFICERROR;
 }
 
+// The answer for a whole list: the worst way one of its files ended. SCC_OK only when
+// every file shows the change asked for; a merge with conflicts is reported as one to fix.
+SCCRTN ResultOf(const CCVSController& controller, bool ok) {
+    switch (controller.GetWorstOutcome()) {
+    case FileOutcome::Cancelled:
+        return SCC_I_OPERATIONCANCELED;
+    case FileOutcome::Failed:
+        return SCC_E_NONSPECIFICERROR;
+    case FileOutcome::NotControlled:
+        return SCC_E_FILENOTCONTROLLED;
+    case FileOutcome::Conflict:
+        return ok ? SCC_E_FIXMERGE : SCC_E_NONSPECIFICERROR;
+    case FileOutcome::Done:
+        break;
+    }
+    return Result(ok);
+}
+
+// Only the files that ended as asked get the local marks of the new state.
+bool EndedAsAsked(const CCVSController& controller, const std::string& file) {
+    FileOutcome outcome = controller.GetOutcome(file);
+    return outcome == FileOutcome::Done || outcome == FileOutcome::Conflict;
+}
+
 } // namespace
 
 namespace impl {
@@ -119,7 +143,7 @@ SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fO
         bool recursive = (fOptions & SCC_GET_RECURSIVE) != 0;
         for (const std::string& folder : names)
             if (!controller.UpdateDirectory(folder, recursive))
-                return SCC_E_NONSPECIFICERROR;
+                return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED : SCC_E_NONSPECIFICERROR;
         return SCC_OK;
     }
     bool ok = controller.GetFiles(names, options);
@@ -127,7 +151,7 @@ SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fO
     for (const std::string& file : names)
         if (HasPristineCopy(file))
             CCVSPath(file).MakeWritable();
-    return Result(ok);
+    return ResultOf(controller, ok);
 }
 
 SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG,
@@ -144,11 +168,12 @@ SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LP
     CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
     context->SetComment(CommentText(lpComment));
     FileList files = TakeFiles(nFiles, lpFileNames);
-    if (!controller.CheckOutFiles(files, options))
-        return SCC_E_NONSPECIFICERROR;
-    for (const std::string& file : files)
-        MakePristineCopy(file);
-    return SCC_OK;
+    bool ok = controller.CheckOutFiles(files, options);
+    if (ok)
+        for (const std::string& file : files)
+            if (EndedAsAsked(controller, file))
+                MakePristineCopy(file);
+    return ResultOf(controller, ok);
 }
 
 SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG, LPVOID) {
@@ -162,11 +187,12 @@ SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, 
     CWaitCursor wait;
     CCVSController controller(context);
     FileList files = TakeFiles(nFiles, lpFileNames);
-    if (!controller.UndoCheckOut(files))
-        return SCC_E_NONSPECIFICERROR;
-    for (const std::string& file : files)
-        DeletePristineCopy(file);
-    return SCC_OK;
+    bool ok = controller.UndoCheckOut(files);
+    if (ok)
+        for (const std::string& file : files)
+            if (EndedAsAsked(controller, file))
+                DeletePristineCopy(file);
+    return ResultOf(controller, ok);
 }
 
 SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
@@ -180,9 +206,10 @@ SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPC
     if (lpComment && *lpComment)
         context->SetComment(CommentText(lpComment));
     if (GetSettings().GetUseComments() && !AskForComment(context, hWnd))
-        return SCC_E_NONSPECIFICERROR;
+        return SCC_I_OPERATIONCANCELED;
     FileList files = TakeFiles(nFiles, lpFileNames);
-    return Result(controller.CheckInFiles(files, (fOptions & SCC_KEEP_CHECKEDOUT) != 0, options));
+    bool ok = controller.CheckInFiles(files, (fOptions & SCC_KEEP_CHECKEDOUT) != 0, options);
+    return ResultOf(controller, ok);
 }
 
 SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG* pfOptions,
@@ -203,14 +230,15 @@ SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR 
     // A comment the context already holds, also one left from an earlier command,
     // is used without asking.
     if (GetSettings().GetUseComments() && context->GetComment().empty() && !AskForComment(context, hWnd))
-        return SCC_E_NONSPECIFICERROR;
+        return SCC_I_OPERATIONCANCELED;
     CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
     for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
         if (!lpFileNames[i])
             continue;
         CCVSPath file(lpFileNames[i]);
         if (!controller.AddFile(file.GetString(), options))
-            return SCC_E_NONSPECIFICERROR; // files added before stay added
+            return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED
+                                            : SCC_E_NONSPECIFICERROR; // files added before stay added
         if (pfOptions && (pfOptions[i] & SCC_KEEP_CHECKEDOUT))
             file.MakeWritable();
     }
@@ -230,10 +258,10 @@ SCCRTN Remove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCS
     context->SetComment(CommentText(lpComment));
     for (const std::string& file : TakeFiles(nFiles, lpFileNames)) {
         if (!controller.RemoveFile(file))
-            return SCC_E_NONSPECIFICERROR;
+            return ResultOf(controller, false);
         DeletePristineCopy(file);
     }
-    return SCC_OK;
+    return ResultOf(controller, true);
 }
 
 SCCRTN Rename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
@@ -244,8 +272,10 @@ SCCRTN Rename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
     CCVSController controller(context);
     CCVSPath oldPath(lpFileName);
     CCVSPath newPath(lpNewName);
-    if (newPath.GetDirectory() == oldPath.GetDirectory())
-        return Result(controller.RenameFile(oldPath.GetString(), newPath.GetString()));
+    if (newPath.GetDirectory() == oldPath.GetDirectory()) {
+        bool ok = controller.RenameFile(oldPath.GetString(), newPath.GetString());
+        return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED : Result(ok);
+    }
     // Moved to another folder: a moved folder tree leaves version control with its
     // CVS data; a moved file leaves the CVS data of its new folder as it is.
     if (newPath.IsDirectory())

@@ -74,10 +74,13 @@ void SendProjectInformation(CCVSContext& context) {
 }
 // Before the IDE opens a project it has no output window for the provider: the reason
 // a binding failed is shown in a message box, or the user would see a bare error code.
-void ReportBindingFailure(CCVSContext& context, HWND owner, const std::string& local, const std::string& module) {
+void ReportBindingFailure(CCVSContext& context, HWND owner, const std::string& local, const std::string& module,
+                          const std::string& lastError) {
     if (context.HasTextOut())
         return; // already in the IDE's output
-    std::string reason = TrimText(context.GetErrorText());
+    std::string reason = TrimText(lastError);
+    if (reason.empty())
+        reason = TrimText(context.GetErrorText());
     if (reason.empty())
         reason = TrimText(context.GetOutput());
     std::string text = "The folder " + local + " could not be bound to the module " + module + ".";
@@ -225,16 +228,17 @@ SCCRTN GetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, L
         folder.CreateCvsAdmin(aux, project);
         context->SetCvsRoot(aux);
         CCVSController controller(context);
-        if (!controller.InitModuleFolder(dialog.m_module, local)) {
+        const auto prepared = controller.PrepareModuleFolder(dialog.m_module, local);
+        if (prepared != CCVSController::ModuleFolderResult::Ready) {
             CCVSPath(local).RemoveCvsAdmin();
-            // A login the user cancelled or the server refused says nothing about the module:
-            // an import would only ask for the same password again.
-            const auto login = controller.GetLoginOutcome();
-            if (login == CCVSController::LoginOutcome::Cancelled)
+            // A login the user cancelled says nothing about the module.
+            if (controller.IsCancelled())
                 return SCC_I_OPERATIONCANCELED;
-            // No such module yet: it is made from the folder.
-            if (login == CCVSController::LoginOutcome::Failed || !controller.ImportModule(dialog.m_module, local)) {
-                ReportBindingFailure(*context, hWnd, local, project);
+            // Only a module that is not there yet is made from the folder: an import over one
+            // that exists would publish the folder's files into it.
+            if (prepared != CCVSController::ModuleFolderResult::NoModule ||
+                !controller.ImportModule(dialog.m_module, local)) {
+                ReportBindingFailure(*context, hWnd, local, project, controller.GetLastErrorText());
                 return SCC_E_NONSPECIFICERROR;
             }
         }

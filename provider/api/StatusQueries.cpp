@@ -7,7 +7,9 @@
 #include "api/StatusBatch.h"
 #include "api/StatusFolderRepair.h"
 #include "engine/CVSContext.h"
+#include "workcopy/AdminText.h"
 #include "workcopy/CVSPath.h"
+#include "workcopy/FileQuery.h"
 #include "workcopy/PathText.h"
 
 #include <cstring>
@@ -47,14 +49,22 @@ LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& 
     if (!batch.FindEntryLine(name, &line))
         return SCC_STATUS_NOTCONTROLLED;
     status::FileSigns signs = CStatusBatch::SignsOf(exists, facts, line);
+    // Scheduled for removal (the old name after a rename): gone at the next check-in.
+    if (status::IsRemovedRevision(EntryField(line, kEntryRevision)))
+        return SCC_STATUS_CONTROLLED | SCC_STATUS_DELETED;
+    // Deleted on disk while still listed: the next get brings it back.
     if (!signs.exists)
-        return batch.HasBaseCopy(name) ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED;
+        return SCC_STATUS_CONTROLLED | SCC_STATUS_DELETED | (batch.HasBaseCopy(name) ? kCheckedOutByUser : 0);
+    LONG merged = status::HasUnresolvedConflict(EntryField(line, kEntryTimestamp), FormatWriteTime(facts.writeTime))
+                      ? SCC_STATUS_MERGED
+                      : 0;
     // A fresh, unchanged file from cvs becomes read-only at its first query.
     if (status::ShouldMakeReadOnly(signs)) {
         batch.MakeReadOnly(name);
         signs.readOnly = true;
     }
-    return batch.IsCheckedOut(name, signs) ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED;
+    return merged |
+           (batch.IsCheckedOut(name, signs) ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED);
 }
 
 // SCC_COMMAND_GET on a list of files: listed files get their status, others

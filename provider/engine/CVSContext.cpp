@@ -136,6 +136,7 @@ void CCVSContext::SetDetails(const std::string& text) {
 }
 
 void CCVSContext::Abort() {
+    m_abortRequested = true;
     m_glue->Abort();
 }
 

@@ -42,6 +42,8 @@ public:
     bool RunOnFiles(CCVSArgs& args, const std::vector<std::string>& files);
 
     std::string GetErrorText() const;
+    // Everything the last command printed on standard error, for its per-file lines.
+    const std::string& GetErrors() const { return m_errors; }
     std::string GetOutput() const { return m_output; }
     void ClearOutput() { m_output.clear(); }
 
@@ -54,6 +56,9 @@ public:
     const std::string& GetActivityText() const { return m_activity; }
     CDlgStatus* GetStatusWindow() const { return m_status; }
     void Abort() override;
+    // The user asked the running request to stop; cleared when a new request starts.
+    bool IsAbortRequested() const { return m_abortRequested; }
+    void ClearAbortRequest() { m_abortRequested = false; }
 
     void SetQuiet(bool on) { m_quiet = on; }
     bool IsQuiet() const { return m_quiet; }
@@ -136,6 +141,7 @@ private:
     std::mutex m_holdLock;
     int m_holds = 0;
     std::atomic<bool> m_released{false};
+    std::atomic<bool> m_abortRequested{false};
 
     mutable std::mutex m_controllerLock;
     std::map<DWORD, CCVSContextCallBack*> m_controllers; // by thread

@@ -18,6 +18,9 @@ CCVSController::CCVSController(CCVSContext* context)
     if (m_context) {
         m_previous = m_context->GetController();
         m_context->SetController(this);
+        // A Cancel of an earlier request says nothing about this one.
+        if (!m_previous)
+            m_context->ClearAbortRequest();
     }
 }
 
@@ -59,6 +62,39 @@ bool CCVSController::AskLoginPassword(std::string& root, std::string& password) 
     root = workcopy::RootWithoutPassword(dialog.m_cvsRoot);
     password = dialog.m_password;
     return true;
+}
+
+void CCVSController::KeepRunError() {
+    const std::string text = m_context->GetErrorText();
+    if (m_context->IsQuiet()) {
+        SetError(text);
+        return;
+    }
+    size_t length = text.size() < kLastErrorSize - 1 ? text.size() : kLastErrorSize - 1;
+    std::memcpy(m_lastError, text.data(), length);
+    m_lastError[length] = '\0';
+}
+
+void CCVSController::RecordOutcome(const std::string& file, FileOutcome outcome) {
+    FileOutcome& kept = m_outcomes.emplace(LowerCaseText(file), FileOutcome::Done).first->second;
+    kept = WorseOutcome(kept, outcome);
+}
+
+FileOutcome CCVSController::GetOutcome(const std::string& file) const {
+    auto found = m_outcomes.find(LowerCaseText(file));
+    return found == m_outcomes.end() ? FileOutcome::Done : found->second;
+}
+
+FileOutcome CCVSController::GetWorstOutcome() const {
+    FileOutcome worst = IsCancelled() ? FileOutcome::Cancelled : FileOutcome::Done;
+    for (const auto& outcome : m_outcomes)
+        worst = WorseOutcome(worst, outcome.second);
+    return worst;
+}
+
+bool CCVSController::IsCancelled() const {
+    return m_cancelled || m_loginOutcome == LoginOutcome::Cancelled ||
+           (m_context && m_context->IsAbortRequested());
 }
 
 bool CCVSController::Login(const std::string& cvsroot, bool temporaryRoot) {
@@ -129,6 +165,11 @@ std::string CCVSController::QuestionFromOutput(const std::string& output) {
 }
 
 void CCVSController::AskYesNo() {
+    if (m_answerYes) {
+        m_context->ClearOutput();
+        m_context->GetEnvironment().Set("CVSLIB_YESNO", "yes");
+        return;
+    }
     std::string question = QuestionFromOutput(m_context->GetOutput());
     m_context->ClearOutput();
     int answer = ProviderMessageBox(m_context->GetParentWindow(), question.c_str(), "CVS Alert",

@@ -5,9 +5,11 @@
 
 #include "engine/CVSCallBacks.h"
 #include "engine/ContextHold.h"
+#include "operations/FileReports.h"
 #include "operations/QueryRecords.h"
 #include "operations/ModuleListing.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,22 @@ public:
     // Sends text to the IDE's output and keeps it (cut to fit) as the last error.
     void SetError(const std::string& text);
     const char* GetLastErrorText() const { return m_lastError; }
+    // Keeps the last command's error text as the last error. Its lines reached the IDE's
+    // output while cvs printed them; only a quiet run's text is sent now.
+    void KeepRunError();
+
+    // ---- How each file of this request ended ----
+    // The working-file operations judge every file by its effect (its Entries line, the
+    // file on disk, cvs's per-file lines) and record it here; the exports answer from it.
+    // A file recorded twice keeps the worse outcome.
+    void RecordOutcome(const std::string& file, FileOutcome outcome);
+    FileOutcome GetOutcome(const std::string& file) const;
+    // The worst outcome recorded in this request, Done when none was.
+    FileOutcome GetWorstOutcome() const;
+    // The user stopped this request: Cancel in the status window, a cancelled login, or No
+    // to a question that would have let it go on.
+    bool IsCancelled() const;
+    void SetCancelled() { m_cancelled = true; }
 
     bool Login(const char* cvsroot) override { return Login(cvsroot, false); }
     // With temporaryRoot the login runs against the given CVSROOT without making it the
@@ -84,6 +102,11 @@ public:
                                             bool directoriesOnly, bool recursive);
     bool TestModule(const std::string& cvsroot, const std::string& module);
     bool InitModuleFolder(const std::string& module, const std::string& folder);
+    // How making a folder a working directory of a module ended. Only NoModule lets a
+    // caller import the folder: importing over a module that exists would publish the
+    // folder's files into it.
+    enum class ModuleFolderResult { Ready, NoModule, Failed };
+    ModuleFolderResult PrepareModuleFolder(const std::string& module, const std::string& folder);
     bool ImportModule(const std::string& module, const std::string& folder);
     // Shows the connect dialog until the folder is a working directory or the user cancels.
     bool ConnectProject(const std::string& module, const std::string& folder, bool mayChangeRepository);
@@ -106,11 +129,27 @@ private:
     bool CommitGroup(const std::vector<std::string>& group, bool keepCheckedOut, CCVSStringMap& options);
     bool RunOnGroup(CCVSArgs& args, const std::vector<std::string>& group);
     void PrepareGroupFolder(const std::string& directory);
+    // Files of a group that cvs cannot be asked about (folders named as files; for an undo,
+    // files not listed) are recorded as not controlled and left out.
+    std::vector<std::string> FilesToRun(const std::vector<std::string>& group, bool mustBeListed);
+    // After an update: every file must be listed; "C" lines and conflict marks are recorded.
+    // Returns the files cvs left under control.
+    std::vector<std::string> JudgeUpdate(const std::vector<std::string>& group, bool ranOk);
+    // A failed run: the files cvs knew nothing of are not controlled, the others failed.
+    void RecordRunFailure(const std::vector<std::string>& group);
+    // A removal the server refused is taken back: the file and its Entries line as before.
+    // False when the user's content could not be put back (the backup must then stay).
+    bool TakeBackRemoval(const std::string& file, const std::string& backup);
 
 private:
     static const size_t kLastErrorSize = 1024;
     char m_lastError[kLastErrorSize];
     LoginOutcome m_loginOutcome = LoginOutcome::None;
+    std::map<std::string, FileOutcome> m_outcomes; // by lower-cased path
+    bool m_cancelled = false;
+    // The request itself is the user's answer to cvs's questions (an undo of a modified
+    // file): they are answered yes without a window.
+    bool m_answerYes = false;
     CCVSContextCallBack* m_previous; // the controller this one stands in for on its thread
     // The context outlives the request even when the host lets it go meanwhile; the last
     // member, so it goes after everything else of the controller.

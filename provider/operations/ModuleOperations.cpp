@@ -3,6 +3,9 @@
 // connecting a folder to a repository and module through the connect dialog.
 #include "operations/CVSController.h"
 
+#include "operations/FileReports.h"
+#include "operations/WorkingFileArgs.h"
+
 #include "engine/CVSArgs.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
@@ -25,6 +28,34 @@ private:
     CCVSContext& m_context;
     std::string m_remembered;
 };
+// The server's answer to a listing of a module that is not there, as opposed to a server
+// that could not be reached or a refused login.
+bool SaysNoSuchModule(const std::string& text) {
+    for (const char* words : {"no such", "cannot find", "nothing known", "not found", "does not exist"})
+        if (text.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Unversioned local files that cvs refused to overwrite go aside under a free name, as a
+// file-level get puts them; the names they now have, for the user.
+std::vector<std::string> MoveInTheWayAside(const std::string& folder, const FileReports& reports) {
+    std::vector<std::string> moved;
+    for (const auto& report : reports) {
+        if (!report.second.inTheWay)
+            continue;
+        const std::string file = folder + "\\" + report.first;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::string aside = MovedAsideName(file, attempt);
+            if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES)
+                continue;
+            if (MoveFileExA(file.c_str(), aside.c_str(), 0))
+                moved.push_back(aside);
+            break;
+        }
+    }
+    return moved;
+}
 } // namespace
 
 std::vector<CCVSModuleItem> CCVSController::ListModules(const std::string& cvsroot, const std::string& module,
@@ -58,18 +89,44 @@ bool CCVSController::TestModule(const std::string& cvsroot, const std::string& m
 }
 
 bool CCVSController::InitModuleFolder(const std::string& module, const std::string& folder) {
+    return PrepareModuleFolder(module, folder) == ModuleFolderResult::Ready;
+}
+
+CCVSController::ModuleFolderResult CCVSController::PrepareModuleFolder(const std::string& module,
+                                                                       const std::string& folder) {
     CCVSPath path(folder);
     if (!path.IsCvsDirectory()) {
         Progress("Initializing Module Folder ...");
         path.CreateCvsAdmin(m_context->GetCvsRoot(), module);
     }
-    if (!TestModule(m_context->GetCvsRoot(), module))
-        return false;
+    if (!TestModule(m_context->GetCvsRoot(), module)) {
+        const std::string said = m_context->GetOutput() + m_context->GetErrors();
+        KeepRunError();
+        if (m_loginOutcome == LoginOutcome::None && SaysNoSuchModule(said))
+            return ModuleFolderResult::NoModule;
+        return ModuleFolderResult::Failed;
+    }
     Progress("Updating Module Folder ...");
-    CCVSArgs args;
-    args.Add("update");
-    args.Add("-l");
-    return m_context->RunIn(folder, args);
+    for (int pass = 0; pass < 2; ++pass) {
+        CCVSArgs args;
+        args.Add("update");
+        args.Add("-l");
+        bool ok = m_context->RunIn(folder, args);
+        const FileReports reports = ReadFileReports(m_context->GetOutput(), m_context->GetErrors());
+        std::vector<std::string> moved = pass == 0 ? MoveInTheWayAside(CCVSPath(folder).GetString(), reports)
+                                                   : std::vector<std::string>();
+        for (const std::string& aside : moved)
+            m_context->SendText(("File in the way of the module's file, moved to " + aside).c_str(), 1);
+        if (!moved.empty())
+            continue; // once more, now that the module's files have their places
+        if (ok && path.IsCvsDirectory())
+            return ModuleFolderResult::Ready;
+        KeepRunError();
+        if (m_lastError[0] == '\0')
+            SetError("The folder " + folder + " could not be made a working folder of the module " + module);
+        return ModuleFolderResult::Failed;
+    }
+    return ModuleFolderResult::Failed;
 }
 
 bool CCVSController::ImportModule(const std::string& module, const std::string& folder) {
@@ -116,10 +173,13 @@ bool CCVSController::ConnectProject(const std::string& module, const std::string
         m_context->SetCvsRoot(dialog.m_cvsRoot);
         if (!CCVSPath(folder).IsCvsDirectory()) {
             CCVSPath(folder).CreateCvsAdmin(dialog.m_cvsRoot, dialog.m_module);
-            done = InitModuleFolder(dialog.m_module, dialog.m_workingDirectory);
+            ModuleFolderResult prepared = PrepareModuleFolder(dialog.m_module, dialog.m_workingDirectory);
+            done = prepared == ModuleFolderResult::Ready;
             if (!done) {
                 CCVSPath(folder).RemoveCvsAdmin();
-                done = ImportModule(dialog.m_module, folder);
+                // Only a module that is not there yet is made from the folder.
+                if (prepared == ModuleFolderResult::NoModule)
+                    done = ImportModule(dialog.m_module, folder);
             }
         }
         if (done) {

@@ -109,9 +109,67 @@ bool CCVSController::UpdateFiles(const std::vector<std::string>& files, bool kee
     return true;
 }
 
-bool CCVSController::ProcessUpdateGroup(const std::vector<std::string>& group, bool keepChanges, bool checkOut,
-                                        bool unedit, CCVSStringMap& options) {
+std::vector<std::string> CCVSController::FilesToRun(const std::vector<std::string>& group, bool mustBeListed) {
+    std::vector<std::string> kept;
+    for (const std::string& file : group) {
+        CCVSPath path(file);
+        // cvs would take a folder for a whole tree to update, not for the file the IDE meant.
+        if ((path.Exists() && path.IsDirectory()) || (mustBeListed && !path.IsListed())) {
+            RecordOutcome(file, FileOutcome::NotControlled);
+            continue;
+        }
+        kept.push_back(file);
+    }
+    return kept;
+}
+
+void CCVSController::RecordRunFailure(const std::vector<std::string>& group) {
+    const FileReports reports = ReadFileReports(m_context->GetOutput(), m_context->GetErrors());
+    for (const std::string& file : group) {
+        if (IsCancelled())
+            RecordOutcome(file, FileOutcome::Cancelled);
+        else if (FindFileReport(reports, file).unknown)
+            RecordOutcome(file, FileOutcome::NotControlled);
+        else
+            RecordOutcome(file, FileOutcome::Failed);
+    }
+}
+
+std::vector<std::string> CCVSController::JudgeUpdate(const std::vector<std::string>& group, bool ranOk) {
+    const FileReports reports = ReadFileReports(m_context->GetOutput(), m_context->GetErrors());
+    std::vector<std::string> controlled;
+    for (const std::string& file : group) {
+        CCVSPath path(file);
+        const FileReport report = FindFileReport(reports, file);
+        const std::string revision = path.IsListed() ? path.GetEntryRevision() : std::string();
+        if (revision.empty() || revision[0] == '-') {
+            // Not listed after the update (or only as removed): cvs has no such file here.
+            RecordOutcome(file, report.unknown || ranOk ? FileOutcome::NotControlled : FileOutcome::Failed);
+            if (report.unknown || revision.empty())
+                SetError("Not under source control: " + file);
+            continue;
+        }
+        controlled.push_back(file);
+        if (report.conflict) {
+            RecordOutcome(file, FileOutcome::Conflict);
+            SetError("Merged with conflicts, the markers are in the file: " + file);
+        } else if (!ranOk) {
+            RecordOutcome(file, IsCancelled() ? FileOutcome::Cancelled : FileOutcome::Failed);
+        } else {
+            RecordOutcome(file, FileOutcome::Done);
+        }
+    }
+    return controlled;
+}
+
+bool CCVSController::ProcessUpdateGroup(const std::vector<std::string>& wholeGroup, bool keepChanges,
+                                        bool checkOut, bool unedit, CCVSStringMap& options) {
     CCVSSettings& settings = GetSettings();
+    // An undo needs a file cvs lists; a get or check-out may bring one the IDE knows of
+    // but the working copy does not have yet.
+    std::vector<std::string> group = FilesToRun(wholeGroup, unedit);
+    if (group.empty())
+        return true;
     // Files that cvs would refuse to overwrite (present but not listed) go aside first;
     // each keeps its content under a name that says why it moved.
     std::vector<MovedAsideFile> movedAside;
@@ -131,19 +189,28 @@ bool CCVSController::ProcessUpdateGroup(const std::vector<std::string>& group, b
             CCVSArgs editors;
             editors.Add("editors");
             if (!RunOnGroup(editors, group)) {
-                SetError(m_context->GetErrorText());
+                KeepRunError();
+                RecordRunFailure(group);
                 return false;
             }
             if (!m_context->GetOutput().empty() &&
                 MessageBoxA(m_context->GetParentWindow(), "Files already open for edit. Continue?", "",
-                            MB_YESNO) == IDNO)
+                            MB_YESNO) == IDNO) {
+                SetCancelled();
                 return false;
+            }
         }
         if (unedit && !settings.GetIndependentMode()) {
             CCVSArgs args;
             args.Add("unedit");
-            if (!RunOnGroup(args, group)) {
-                SetError(m_context->GetErrorText());
+            // The IDE's Undo Check Out is the user's answer to "revert changes?": the update
+            // below reverts them whatever unedit were told.
+            m_answerYes = true;
+            bool ran = RunOnGroup(args, group);
+            m_answerYes = false;
+            if (!ran) {
+                KeepRunError();
+                RecordRunFailure(group);
                 return false;
             }
         }
@@ -153,28 +220,34 @@ bool CCVSController::ProcessUpdateGroup(const std::vector<std::string>& group, b
 
         // With nothing asked for, an update that may discard changes gets clean copies.
         const std::vector<std::string> chosen = BuildUpdateOptions(options);
+        std::vector<std::string> controlled = group;
         if (!(allExist && checkOut && settings.GetNoCheckoutUpdates() && chosen.empty())) {
             CCVSArgs update;
             update.Add("update");
             AddAll(update, chosen);
             if (!keepChanges && chosen.empty())
                 update.Add("-C");
-            if (!RunOnGroup(update, group)) {
-                SetError(m_context->GetErrorText());
+            bool ran = RunOnGroup(update, group);
+            if (!ran)
+                KeepRunError();
+            controlled = JudgeUpdate(group, ran);
+            if (!ran)
                 return false;
-            }
         }
+        if (controlled.empty())
+            return true;
         if (checkOut && !settings.GetIndependentMode()) {
             CCVSArgs edit;
             edit.Add("edit");
             if (settings.GetExclusiveLock())
                 edit.Add("-x");
-            if (!RunOnGroup(edit, group)) {
-                SetError(m_context->GetErrorText());
+            if (!RunOnGroup(edit, controlled)) {
+                KeepRunError();
+                RecordRunFailure(controlled);
                 return false;
             }
         }
-        for (const std::string& file : group) {
+        for (const std::string& file : controlled) {
             CCVSPath path(file);
             if (checkOut)
                 path.MakeWritable();
@@ -223,8 +296,21 @@ bool CCVSController::CommitGroup(const std::vector<std::string>& group, bool kee
     AddAll(commit, BuildCommitWords(options, m_context->GetComment()));
     bool ok = RunOnGroup(commit, group);
     if (!ok || m_context->GetErrorText().find("failed:", 1) != std::string::npos) {
-        SetError(m_context->GetErrorText());
+        KeepRunError();
+        RecordRunFailure(group);
         return false;
+    }
+    // A file still added or removed, but not committed, was not checked in whatever the
+    // exit status says.
+    for (const std::string& file : group) {
+        CCVSPath path(file);
+        const std::string revision = path.IsListed() ? path.GetEntryRevision() : std::string();
+        if (revision == "0" || (!revision.empty() && revision[0] == '-')) {
+            RecordOutcome(file, FileOutcome::Failed);
+            SetError("Not checked in: " + file);
+        } else if (revision.empty() && path.Exists()) {
+            RecordOutcome(file, FileOutcome::NotControlled);
+        }
     }
     // A committed removal leaves no file to unedit, and the commit ended its edit anyway.
     std::vector<std::string> present;
@@ -235,7 +321,8 @@ bool CCVSController::CommitGroup(const std::vector<std::string>& group, bool kee
         CCVSArgs unedit;
         unedit.Add("unedit");
         if (!RunOnGroup(unedit, present)) {
-            SetError(m_context->GetErrorText());
+            KeepRunError();
+            RecordRunFailure(present);
             return false;
         }
     }
@@ -332,33 +419,105 @@ bool CCVSController::AddDirectory(const std::string& directory, CCVSStringMap* o
     return CCVSPath(directory).IsCvsDirectory();
 }
 
+namespace {
+// A name beside the file that nothing uses: a safety copy never replaces a file of the user's.
+std::string FreeBackupName(const std::string& file) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string name = file + ".~bak";
+        if (attempt > 0)
+            name += "." + std::to_string(attempt);
+        if (GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+    return std::string();
+}
+
+// Listed as removed (revision "-1.2"), or not listed at all.
+bool IsRemovedEntry(const CCVSPath& path) {
+    if (!path.IsListed())
+        return true;
+    const std::string revision = path.GetEntryRevision();
+    return !revision.empty() && revision[0] == '-';
+}
+} // namespace
+
+bool CCVSController::TakeBackRemoval(const std::string& file, const std::string& backup) {
+    // cvs brings a removed file back only while it is not on disk ("resurrected"); the
+    // user's own content then goes over the repository's.
+    if (!backup.empty())
+        DeleteFileA(file.c_str());
+    CCVSArgs add;
+    add.Add("add");
+    add.Add(FileNameOf(file));
+    m_context->RunIn(file, add);
+    bool restored = true;
+    if (!backup.empty()) {
+        SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        restored = CopyFileA(backup.c_str(), file.c_str(), FALSE) != 0;
+        if (!restored)
+            SetError("The file's content is kept in " + backup);
+    }
+    if (IsRemovedEntry(CCVSPath(file)))
+        SetError("The removal of " + file + " could not be taken back; run cvs add on it.");
+    else
+        SetError("The removal of " + file + " was not committed and has been taken back.");
+    return restored;
+}
+
 bool CCVSController::RemoveFile(const std::string& file) {
     Progress("Removing file ...");
-    const std::string backup = file + ".~bak";
-    const bool backedUp = CopyFileA(file.c_str(), backup.c_str(), FALSE) != 0;
+    const bool listedBefore = CCVSPath(file).IsListed();
+    const std::string backup = FreeBackupName(file);
+    const bool backedUp = !backup.empty() && CopyFileA(file.c_str(), backup.c_str(), TRUE) != 0;
+    bool keepBackup = false; // the only copy of the user's content
     CCVSArgs remove;
     remove.Add("remove");
     remove.Add("-f");
     remove.Add(FileNameOf(file));
     bool ok = m_context->RunIn(file, remove);
+    const FileReport report =
+        FindFileReport(ReadFileReports(m_context->GetOutput(), m_context->GetErrors()), file);
+    if (!ok)
+        KeepRunError();
+    // The entry decides, not the exit status.
+    if (!listedBefore || report.unknown) {
+        RecordOutcome(file, FileOutcome::NotControlled);
+        ok = false;
+    } else if (report.stillThere || !IsRemovedEntry(CCVSPath(file))) {
+        // cvs could not delete the file (another program holds it open) and kept its entry.
+        RecordOutcome(file, IsCancelled() ? FileOutcome::Cancelled : FileOutcome::Failed);
+        SetError("Not removed: " + file);
+        ok = false;
+    } else {
+        ok = true;
+    }
     if (ok && GetSettings().GetAutoCommit()) {
         CCVSArgs commit;
         commit.Add("commit");
         commit.Add("-m");
         commit.Add(m_context->GetComment());
         commit.Add(FileNameOf(file));
-        ok = m_context->RunIn(file, commit);
-        if (backedUp)
+        m_context->RunIn(file, commit);
+        if (CCVSPath(file).IsListed()) {
+            // Still listed as removed: the server refused the commit.
+            KeepRunError();
+            keepBackup = !TakeBackRemoval(file, backedUp ? backup : std::string());
+            RecordOutcome(file, FileOutcome::Failed);
+            ok = false;
+        } else if (backedUp) {
             CopyFileA(backup.c_str(), file.c_str(), FALSE);
+        }
     } else if (!ok && backedUp && GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
         // cvs deletes the file before it finds out that it cannot remove it (a file it
         // does not know): the user's copy comes back.
         CopyFileA(backup.c_str(), file.c_str(), FALSE);
     }
-    if (backedUp) {
+    if (backedUp && !keepBackup) {
         SetFileAttributesA(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(backup.c_str());
     }
+    if (ok)
+        RecordOutcome(file, FileOutcome::Done);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "workcopy/PathText.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace workcopy {
 
@@ -107,17 +108,24 @@ bool JoinProjectRepository(const std::string& rootRepository, const std::string&
 }
 
 TextKind ClassifyTextSample(const unsigned char* bytes, std::size_t count, bool systemSaysUnicode) {
-    if (count > 0 && systemSaysUnicode)
+    const bool hasNul = std::memchr(bytes, 0, count) != nullptr;
+    if (count >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
         return kTextKindUnicode;
-    if (count > 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    // The platform's guess is statistical and takes some 8-bit texts for UTF-16; UTF-16
+    // without a byte-order mark always has NUL bytes, an 8-bit text never has one.
+    if (count > 0 && systemSaysUnicode && hasNul)
+        return kTextKindUnicode;
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return kTextKindText;
-    if (count >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
-        return kTextKindUnicode;
+    // Bytes of 0x80 and above are letters of a code page or of UTF-8 ("int caf\xE9;"):
+    // text that must keep merges, line ends and keywords. Binary needs a clear sign: a NUL
+    // or a control byte that no text file holds.
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char c = bytes[i];
-        bool printable = c >= 0x20 && c <= 0x7E;
+        bool control = c < 0x20 || c == 0x7F;
         bool space = c >= 0x09 && c <= 0x0D;
-        if (!printable && !space)
+        bool escape = c == 0x1B; // colour codes in logs and build output
+        if (control && !space && !escape)
             return kTextKindBinary;
     }
     return kTextKindText;

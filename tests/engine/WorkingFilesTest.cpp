@@ -324,13 +324,13 @@ TEST_F(WorkingFilesTest, RemoveKeepsNoBackupAndRenameWorksOnFullPaths) {
     for (bool autoCommit : {false, true}) {
         GetSettings().SetAutoCommit(autoCommit);
         CCVSController controller(context.get());
-        EXPECT_TRUE(controller.RemoveFile(a));
+        // The stand-in exits 0 but removes nothing: the entry says the file is still
+        // there, so the removal is not reported done and nothing is committed.
+        EXPECT_FALSE(controller.RemoveFile(a));
         std::vector<std::string> args;
         for (const Command& command : Commands())
             args.push_back(command.args);
         std::vector<std::string> expected{"args:[remove][-f][a.c]"};
-        if (autoCommit)
-            expected.push_back("args:[commit][-m][the comment][a.c]");
         EXPECT_EQ(expected, args);
         EXPECT_FALSE(PathExists(a + ".~bak"));
         EXPECT_TRUE(PathExists(a)); // the stand-in deletes nothing

@@ -220,13 +220,20 @@ TEST(TextKindTest, SampleClassification) {
         {"", false, kTextKindText},
         {"", true, kTextKindText},
         {"\xEF\xBB\xBF\xC3\xA9t\xC3\xA9", false, kTextKindText},
-        {"\xEF\xBB\xBF", false, kTextKindBinary},
+        {"\xEF\xBB\xBF", false, kTextKindText},
         {std::string("\xFE\xFF\0a", 4), false, kTextKindUnicode},
         {"\xFE\xFF", false, kTextKindUnicode},
-        {"caf\xE9", false, kTextKindBinary},
+        {std::string("\xFF\xFE" "a\0", 4), false, kTextKindUnicode},
+        // Code-page and UTF-8 letters are text; a NUL or a stray control byte is binary.
+        {"int caf\xE9;\r\n", false, kTextKindText},
+        {"int caf\xC3\xA9;\n", false, kTextKindText},
+        {"\x1B[1mbold\x1B[0m\n", false, kTextKindText},
+        {"ab\x01\x02", false, kTextKindBinary},
         {std::string("a\0b", 3), false, kTextKindBinary},
         {"\x7F", false, kTextKindBinary},
-        {"anything", true, kTextKindUnicode},
+        {std::string("a\0n\0y\0", 6), true, kTextKindUnicode},
+        // The platform's statistical guess alone never makes an 8-bit text Unicode.
+        {"anything", true, kTextKindText},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyTextSample(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),

@@ -180,7 +180,8 @@ TEST_F(PathTest, ClassifiesTextKinds) {
         int kind;
     } cases[] = {
         {"bom.txt", "\xEF\xBB\xBFplain text\r\n", 1},
-        {"latin1.txt", "caf\xE9 au lait\n", 3},
+        {"latin1.txt", "caf\xE9 au lait\n", 1},
+        {"utf8.txt", "int caf\xC3\xA9;\n", 1},
         {"empty.txt", "", 1},
         {"ascii.txt", "int main() { return 0; }\r\n\tx\f\v\n", 1},
         {"zero.bin", std::string("ab\0cd", 5), 3},
@@ -189,8 +190,8 @@ TEST_F(PathTest, ClassifiesTextKinds) {
         // Text-mode reading stops at Ctrl-Z: what follows is never looked at.
         {"ctrlz.txt", std::string("text\x1A\x01\x02\xFF", 8), 1},
         // Only the first 255 bytes count.
-        {"late.txt", std::string(255, 'a') + "\xFF\x01", 1},
-        {"bomonly.txt", "\xEF\xBB\xBF", 3},
+        {"late.txt", std::string(255, 'a') + "\x01\x02", 1},
+        {"bomonly.txt", "\xEF\xBB\xBF", 1},
     };
     for (const Case& c : cases) {
         WriteBytes(dir / c.name, c.bytes);
