@@ -12,6 +12,7 @@
 # with flag F, so it works inside the root); the script registers one when none is there.
 # Everything it made goes when it ends; with PENDRA_FRESH_KEEP=1 the root stays for a look.
 # Logs: $PENDRA_FRESH_LOGS (default /var/tmp/pendra-fresh-logs), one per command.
+# PENDRA_FRESH_COMMANDS="./test.sh" runs only the test command (default: both, in order).
 cd "$(dirname "$0")/.."
 . tools/lib/fail-loudly.sh
 
@@ -117,7 +118,7 @@ in_root() {
 
 results=()
 overall=0
-for command in ./run.sh ./test.sh; do
+for command in ${PENDRA_FRESH_COMMANDS:-./run.sh ./test.sh}; do
   name=${command#./}
   echo
   echo "== $command  (log: $logs/${name%.sh}.log)"
