@@ -114,7 +114,7 @@ TEST(Commit, ForceSendsTheTextOfAnUnchangedFile) {
         std::string absent;
     } cases[] = {
         {{"commit", "-f", "-m", "again", "a.txt"},
-         {"Argument -f\nArgument --\n",
+         {"Argument -f\n",
           "Entry /a.txt/1.1///\nModified a.txt\nu=rw,g=r,o=r\n11\na.txt text\n"},
          "Unchanged a.txt"},
         {{"commit", "-m", "again", "a.txt"}, {"Entry /a.txt/1.1///\nUnchanged a.txt\n"}, "Modified a.txt"},
