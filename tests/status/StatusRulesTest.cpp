@@ -180,8 +180,8 @@ TEST_F(StatusRulesTest, ABatchAnswersAsTheFilesDoOneByOne) {
     // And the batch saw every state at all.
     EXPECT_EQ(0x1003, batch[0]);
     EXPECT_EQ(0x1003, batch[1]);
-    EXPECT_EQ(SCC_STATUS_CONTROLLED, batch[2]);
-    EXPECT_EQ(0x1003, batch[3]);
+    EXPECT_EQ(SCC_STATUS_CONTROLLED | SCC_STATUS_DELETED, batch[2]);
+    EXPECT_EQ(0x1003 | SCC_STATUS_DELETED, batch[3]);
     EXPECT_EQ(SCC_STATUS_CONTROLLED, batch[4]);
     EXPECT_EQ(SCC_STATUS_CONTROLLED, batch[5]);
     EXPECT_EQ(SCC_STATUS_NOTCONTROLLED, batch[30]);
