@@ -1,12 +1,16 @@
 # Sourced by run.sh and test.sh: gives the Wine programs a display.
 #
 #   start_display     keeps $DISPLAY when one is set; otherwise starts Xvfb on the first free
-#                     display number and exports DISPLAY and XVFB_PID (stop it with kill)
+#                     display number, exports DISPLAY and sets XVFB_PID (not exported: a
+#                     program started from here shares the display, never stops it)
 #
 # A display number is free only when Xvfb actually comes up on it: another root or network
 # namespace may hold the same number without a lock file here, so a server that dies at
 # once moves us to the next number instead of leaving a dead DISPLAY behind.
 start_display() {
+  # XVFB_PID names only a server this script started: one inherited from a caller (whose
+  # display this script then shares) must never be stopped here.
+  XVFB_PID=
   [ -n "${DISPLAY:-}" ] && return 0
   command -v Xvfb >/dev/null ||
     { echo "${0##*/}: Xvfb is missing (Debian's xvfb; tools/install-deps.sh run installs it)" >&2; return 1; }
@@ -22,7 +26,7 @@ start_display() {
       sleep 0.1
     done
     if kill -0 "$XVFB_PID" 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-      export DISPLAY=:$n XVFB_PID
+      export DISPLAY=:$n
       rm -f "$log"
       return 0
     fi
