@@ -102,7 +102,11 @@ CCVSController::ModuleFolderResult CCVSController::PrepareModuleFolder(const std
     if (!TestModule(m_context->GetCvsRoot(), module)) {
         const std::string said = m_context->GetOutput() + m_context->GetErrors();
         KeepRunError();
-        if (m_loginOutcome == LoginOutcome::None && SaysNoSuchModule(said))
+        // A login that went through (the listing then ran again) still lets the server's
+        // answer say the module is not there; a refused or cancelled one never does.
+        const bool loginStandsAside =
+            m_loginOutcome == LoginOutcome::None || m_loginOutcome == LoginOutcome::Succeeded;
+        if (loginStandsAside && SaysNoSuchModule(said))
             return ModuleFolderResult::NoModule;
         return ModuleFolderResult::Failed;
     }

@@ -206,7 +206,7 @@ TEST_F(WorkingFilesHostTest, GetCheckOutUndoAndCheckInAsTheReferenceClientSeesTh
     EXPECT_NE(std::string::npos, editors.out.find("a.txt\talice")) << editors.out << editors.err;
 
     // Undo check-out: the local change goes, the edit ends, the file is read-only again.
-    // unedit asks before it discards a change; the user says yes.
+    // The IDE's Undo Check Out is the user's answer: cvs's own "revert changes?" is never shown.
     std::vector<std::string> questions;
     DialogWatcher alert("CVS Alert", [&](HWND box) {
         for (const std::string& text : WindowTexts(box))
@@ -220,8 +220,7 @@ TEST_F(WorkingFilesHostTest, GetCheckOutUndoAndCheckInAsTheReferenceClientSeesTh
         ASSERT_TRUE(controller.UndoCheckOut({a})) << controller.GetLastErrorText();
     }
     EXPECT_EQ("alpha\nfrom bob\n", ReadText(a));
-    ASSERT_EQ(1u, questions.size());
-    EXPECT_EQ(0u, questions[0].find("a.txt has been modified; revert changes?")) << questions[0];
+    EXPECT_TRUE(questions.empty()) << questions.front();
     EXPECT_TRUE(IsReadOnly(a));
     editors = Bob(bob, {"-d", bobRoot, "editors", "a.txt"});
     EXPECT_EQ(std::string::npos, editors.out.find("alice")) << editors.out;
