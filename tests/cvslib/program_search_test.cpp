@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "WinTestUtil.h"
 #endif
 
 using namespace cvstest;
@@ -54,9 +56,11 @@ TEST(ProgramSearch, OnlyFullPathsAndFullPathFoldersOfPathAreTried) {
 
 #ifdef _WIN32
 
+// The folder of the module holding these tests (the program, or its DLL in the x86 lane),
+// where the marker program is built.
 std::string own_folder() {
     char buf[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    DWORD n = GetModuleFileNameA(TestModule(), buf, sizeof buf);
     std::string path(buf, n);
     return path.substr(0, path.find_last_of("\\/"));
 }
