@@ -12,6 +12,7 @@
 #include "DialogWatcher.h"
 #include "RefClient.h"
 #include "ScratchFolder.h"
+#include "UnixRun.h"
 #include "UiTestUtil.h"
 #include "WinTestUtil.h"
 
@@ -851,26 +852,58 @@ TEST_F(IdeTruthTest, ContextsServersAndCancel) {
         RunRow(row);
 }
 
-TEST_F(IdeTruthTest, ACancelledGetOfManyFilesSaysSo) {
+// A module of a thousand files in twenty folders, for a get that takes long enough to be
+// broken off half-way; each file holds its own line `lines` times.
+std::string ManyFilesText(int folder, int file, int lines) {
+    std::string line = "file " + std::to_string(file) + " of folder " + std::to_string(folder) + "\n", text;
+    for (int i = 0; i < lines; ++i)
+        text += line;
+    return text;
+}
+std::vector<std::pair<std::string, std::string>> ManyFiles(int lines) {
     std::vector<std::pair<std::string, std::string>> many;
     for (int d = 0; d < 20; ++d)
         for (int f = 0; f < 50; ++f)
-            many.push_back({"d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt",
-                            "file " + std::to_string(f) + " of folder " + std::to_string(d) + "\n"});
+            many.push_back({"d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt", ManyFilesText(d, f, lines)});
+    return many;
+}
+// The folders go, so the get has a thousand files to bring back.
+void RemoveManyFilesFolders(Session& s) {
+    for (int d = 0; d < 20; ++d) {
+        std::string from = s.At("d" + std::to_string(d)) + std::string(1, '\0');
+        SHFILEOPSTRUCTA op = {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NO_UI;
+        SHFileOperationA(&op);
+    }
+}
+// Whatever arrived is whole, every file the Entries name is there, and the get was cut short.
+void ExpectWhatArrivedIsWhole(Session& s, int lines) {
+    int whole = 0;
+    for (int d = 0; d < 20; ++d)
+        for (int f = 0; f < 50; ++f) {
+            const std::string folder = s.At("d" + std::to_string(d));
+            const std::string name = "f" + std::to_string(f) + ".txt";
+            const std::string path = folder + "\\" + name;
+            if (!EntryLine(folder, name).empty()) {
+                EXPECT_TRUE(PathExists(path)) << path << " has an Entries line but is not there";
+            }
+            if (!PathExists(path))
+                continue;
+            EXPECT_EQ(ManyFilesText(d, f, lines), TextOf(path)) << path;
+            ++whole;
+        }
+    EXPECT_LT(whole, 1000) << "the get was not cut short";
+}
+
+TEST_F(IdeTruthTest, ACancelledGetOfManyFilesSaysSo) {
     Row row{"cancelled-get",
-            many,
+            ManyFiles(1),
             {{"HIDESTATUSUI", "0"}},
             {{"get of many files, cancelled half-way",
               [](Session& s) {
-                  // The folders go, so the get has a thousand files to bring back.
-                  for (int d = 0; d < 20; ++d) {
-                      std::string from = s.At("d" + std::to_string(d)) + std::string(1, '\0');
-                      SHFILEOPSTRUCTA op = {};
-                      op.wFunc = FO_DELETE;
-                      op.pFrom = from.c_str();
-                      op.fFlags = FOF_NO_UI;
-                      SHFileOperationA(&op);
-                  }
+                  RemoveManyFilesFolders(s);
                   std::atomic<bool> pressed{false}, done{false};
                   const size_t start = g_outputLines;
                   std::thread user([&] {
@@ -890,21 +923,52 @@ TEST_F(IdeTruthTest, ACancelledGetOfManyFilesSaysSo) {
                   EXPECT_TRUE(pressed) << "no status window to cancel, or the get ended first";
                   return result;
               },
-              SCC_I_OPERATIONCANCELED,
+              SCC_I_OPERATIONCANCELED, [](Session& s) { ExpectWhatArrivedIsWhole(s, 1); }}},
+            false};
+    RunRow(row);
+}
+
+// The server's process dies half-way through a get: the IDE hears of a failure, not of a
+// success or a cancel, and no file is left cut.
+TEST_F(IdeTruthTest, AGetWhoseConnectionIsCutSaysItFailed) {
+    // 25 KB a file: far more than the sockets' buffers hold, so the server is still
+    // sending when it dies.
+    Row row{"cut-get",
+            ManyFiles(1000),
+            {},
+            {{"get of many files, the server killed half-way",
               [](Session& s) {
-                  // Whatever arrived is whole.
-                  int whole = 0;
-                  for (int d = 0; d < 20; ++d)
-                      for (int f = 0; f < 50; ++f) {
-                          std::string path = s.At("d" + std::to_string(d) + "\\f" + std::to_string(f) + ".txt");
-                          if (!PathExists(path))
-                              continue;
-                          EXPECT_EQ("file " + std::to_string(f) + " of folder " + std::to_string(d) + "\n",
-                                    TextOf(path));
-                          ++whole;
-                      }
-                  EXPECT_LT(whole, 1000) << "the get was not cut short";
-              }}},
+                  RemoveManyFilesFolders(s);
+                  // The killer runs on the Unix side, so it acts while the get is under way: it
+                  // waits for twenty files to arrive, then kills this fixture's password
+                  // server processes (not the listener, whose command line starts with socat;
+                  // read from /proc, so no process tools are needed).
+                  std::string wc = s.wc.substr(2);
+                  for (char& c : wc)
+                      if (c == '\\')
+                          c = '/';
+                  const std::string script =
+                      "for i in $(seq 1 6000); do\n"
+                      "  n=$(find '" + wc + "' -name 'f*.txt' | wc -l)\n"
+                      "  [ \"$n\" -ge 20 ] && break\n"
+                      "  sleep 0.02\n"
+                      "done\n"
+                      "echo \"files before the cut: $n\"\n"
+                      "killed=0\n"
+                      "for p in /proc/[0-9]*; do\n"
+                      "  case \"$(tr '\\000' ' ' < $p/cmdline 2>/dev/null)\" in\n"
+                      "    'cvs -f --allow-root=" + s.test->server["REPO"] + " pserver'*) kill -9 ${p#/proc/} && killed=$((killed + 1)) ;;\n"
+                      "  esac\n"
+                      "done\n"
+                      "[ $killed -gt 0 ]\n";
+                  UnixResult killer;
+                  std::thread cut([&] { killer = RunUnix(script, SERVER_DIR); });
+                  SCCRTN result = s.Get({s.wc}, SCC_GET_RECURSIVE);
+                  cut.join();
+                  EXPECT_EQ(0, killer.code) << "the server was not killed: " << killer.output;
+                  return result;
+              },
+              SCC_E_NONSPECIFICERROR, [](Session& s) { ExpectWhatArrivedIsWhole(s, 1000); }}},
             false};
     RunRow(row);
 }
