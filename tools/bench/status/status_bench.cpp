@@ -1,7 +1,7 @@
 // SccQueryInfo as an IDE calls it on every refresh, against the bare loop of one
 // attribute-and-time query per file on the same files, in the same run.
 //
-//   status_bench ORVIK_DLL WORKING_COPY     (run.sh makes the working copy)
+//   status_bench ORVIK_DLL WORKING_COPY [ROUNDS]    (run.sh makes the working copy)
 //
 // Loads orvik.dll by path and calls only its exports. Prints, each as a ratio to
 // the bare loop:
@@ -24,13 +24,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-const int kRounds = 7;
+const int kDefaultRounds = 7;
 // How long the provider may take to mark the fresh files after answering.
 const double kMarkingPatience = 300.0;
 
@@ -251,9 +252,12 @@ void Print(const Figure& f, size_t files, const Figure* bare) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: status_bench ORVIK_DLL WORKING_COPY\n");
+        std::fprintf(stderr, "usage: status_bench ORVIK_DLL WORKING_COPY [ROUNDS]\n");
         return 2;
     }
+    int rounds = argc > 3 ? std::atoi(argv[3]) : kDefaultRounds;
+    if (rounds < 1)
+        rounds = 1;
     std::string dll = WindowsPath(argv[1]);
     std::string wc = WindowsPath(argv[2]);
     Provider provider;
@@ -289,7 +293,7 @@ int main(int argc, char** argv) {
     Figure byHundred{"SccQueryInfo warm, calls of 100 names"};
     Figure populate{"SccPopulateList (GET, all names)"};
     int existing = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < rounds; ++r) {
         bare.Add(BareLoop(names, &existing));
         // Back to the state cvs leaves: writable and archived.
         SetAttributesLoop(names, FILE_ATTRIBUTE_ARCHIVE);
@@ -317,7 +321,7 @@ int main(int argc, char** argv) {
     std::printf("first call: %d controlled, %d checked out, %d other; warm: %d / %d / %d; bare loop found %d\n",
                 firstCounts.controlled, firstCounts.checkedOut, firstCounts.other, warmCounts.controlled,
                 warmCounts.checkedOut, warmCounts.other, existing);
-    std::printf("%d alternating rounds (the very first call: once)\n", kRounds);
+    std::printf("%d alternating rounds (the very first call: once)\n", rounds);
     PrintHeader();
     Print(bare, names.size(), nullptr);
     Print(veryFirst, names.size(), &bare);
