@@ -57,7 +57,10 @@ LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& 
     // Deleted on disk while still listed: the next get brings it back.
     if (!signs.exists)
         return SCC_STATUS_CONTROLLED | SCC_STATUS_DELETED | (batch.HasBaseCopy(name) ? kCheckedOutByUser : 0);
-    LONG merged = status::HasUnresolvedConflict(EntryField(line, kEntryTimestamp), FormatWriteTime(facts.writeTime))
+    // The file's time as a text is wanted only against a merge's timestamp.
+    std::string timestamp = EntryField(line, kEntryTimestamp);
+    LONG merged = IsMergeTimestamp(timestamp) &&
+                          status::HasUnresolvedConflict(timestamp, FormatWriteTime(facts.writeTime))
                       ? SCC_STATUS_MERGED
                       : 0;
     bool checkedOut = batch.IsCheckedOut(name, signs);
