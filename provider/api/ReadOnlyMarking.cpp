@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 using namespace workcopy;
 
@@ -25,6 +26,8 @@ struct MarkingState {
     std::unordered_set<std::string> queued; // lower-cased paths of the queue
     bool inHand = false;
     bool workerRunning = false;
+    // The last worker started, for StopReadOnlyMarking to wait for its end.
+    HANDLE worker = nullptr;
 };
 
 // Never destroyed: the process may end while the worker holds the lock.
@@ -68,7 +71,8 @@ DWORD WINAPI MarkQueuedFiles(LPVOID module) {
     return 0;
 }
 
-bool StartWorker() {
+// Called with the lock held.
+bool StartWorker(MarkingState& state) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&MarkQueuedFiles),
                             &module))
@@ -81,7 +85,9 @@ bool StartWorker() {
     // The IDE's own threads come first; the marking can wait.
     SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
     ResumeThread(thread);
-    CloseHandle(thread);
+    if (state.worker)
+        CloseHandle(state.worker); // that one has ended or is ending: it left workerRunning false
+    state.worker = thread;
     return true;
 }
 
@@ -104,7 +110,7 @@ void MarkReadOnlyLater(std::vector<FreshFile> files) {
         for (FreshFile& file : files)
             if (state.queue.size() < kMaxQueued && state.queued.insert(LowerText(file.path)).second)
                 state.queue.push_back(std::move(file));
-        if (state.workerRunning || (state.workerRunning = StartWorker()))
+        if (state.workerRunning || (state.workerRunning = StartWorker(state)))
             return;
         // No thread to be had: the rule still holds, at the query's own cost.
         files.assign(state.queue.begin(), state.queue.end());
@@ -117,10 +123,20 @@ void MarkReadOnlyLater(std::vector<FreshFile> files) {
 
 void StopReadOnlyMarking() {
     MarkingState& state = State();
-    std::unique_lock<std::mutex> guard(state.lock);
-    state.queue.clear();
-    state.queued.clear();
-    state.changed.wait(guard, [&] { return !state.inHand; });
+    HANDLE worker = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.queue.clear();
+        state.queued.clear();
+        std::swap(worker, state.worker);
+    }
+    // Until the thread has ended, not only its file in hand: a host that unloads
+    // the provider after SccUninitialize must not leave the last reference to the
+    // module, and with it the module's detach, to the worker.
+    if (worker) {
+        WaitForSingleObject(worker, INFINITE);
+        CloseHandle(worker);
+    }
 }
 
 void WaitForReadOnlyMarking() {

@@ -10,7 +10,7 @@
 // answers do not depend on the marking.
 //   FreshFile               a file a query found fresh, with what it saw of it
 //   MarkReadOnlyLater       queues the fresh files of one query, once it has answered
-//   StopReadOnlyMarking     drops the queue and waits for the file in hand; every
+//   StopReadOnlyMarking     drops the queue and waits for the worker's end; every
 //                           command that changes working files calls it first,
 //                           so no command runs alongside the marking (the next
 //                           query queues whatever is still fresh)
