@@ -3,11 +3,15 @@
 // lines and the RESULT line. The texts, with their irregularities, are what trace
 // readers and tools match on; keep them byte for byte.
 //
+// Every export that may change working files first stops the marking of fresh files
+// as read-only (ReadOnlyMarking.h), so the two never work on one file at once.
+//
 // Every export that works on a context holds it for the call (CContextHold): a host may let
 // the context go (SccUninitialize) inside the call's modal windows, and the call must finish
 // on a live context; the hold also keeps the IDE's window disabled behind those windows.
 #include "api/ApiImpl.h"
 #include "api/CurrentDirectoryKeeper.h"
+#include "api/ReadOnlyMarking.h"
 #include "api/TraceLog.h"
 #include "engine/ContextHold.h"
 #include "ui/ModuleState.h"
@@ -66,6 +70,7 @@ SCCRTN __cdecl SccInitialize(LPVOID* ppContext, HWND hWnd, LPCSTR lpCallerName, 
 
 SCCRTN __cdecl SccUninitialize(LPVOID pContext) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CModuleStateGuard guard;
     TraceTitle("SccUninitialize\n");
     return TraceResult(impl::Uninitialize(pContext));
@@ -84,6 +89,7 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
                               LPCSTR lpLocalProjPath, LPSTR lpAuxProjPath, LPCSTR lpComment,
                               LPTEXTOUTPROC lpTextOutProc, LONG dwFlags) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccOpenProject\n");
@@ -107,6 +113,7 @@ SCCRTN __cdecl SccOpenProject(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lp
 
 SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccCloseProject\n");
     return TraceResult(impl::CloseProject(pContext));
@@ -115,6 +122,7 @@ SCCRTN __cdecl SccCloseProject(LPVOID pContext) {
 SCCRTN __cdecl SccGetProjPath(LPVOID pContext, HWND hWnd, LPSTR lpUser, LPSTR lpProjName, LPSTR lpLocalPath,
                               LPSTR lpAuxProjPath, BOOL bAllowChangePath, LPBOOL pbNew) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGetProjPath\n");
@@ -166,6 +174,7 @@ SCCRTN __cdecl SccGetParentProjectPath(LPVOID pContext, HWND hWnd, LPSTR lpUser,
 SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                       LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccGet\n");
@@ -186,6 +195,7 @@ SCCRTN __cdecl SccGet(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                            LONG fOptions, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckout\n");
@@ -204,6 +214,7 @@ SCCRTN __cdecl SccCheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFi
 SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                              LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccUnCheckout\n");
     WriteTrace("INPUT:\n");
@@ -220,6 +231,7 @@ SCCRTN __cdecl SccUncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lp
 SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                           LONG fOptions, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccCheckin\n");
@@ -239,6 +251,7 @@ SCCRTN __cdecl SccCheckin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                       LONG* pfOptions, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAdd\n");
@@ -258,6 +271,7 @@ SCCRTN __cdecl SccAdd(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNam
 SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment,
                          LONG fOptions, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRemove\n");
     WriteTrace("INPUT:\n");
@@ -274,6 +288,7 @@ SCCRTN __cdecl SccRemove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFile
 
 SCCRTN __cdecl SccRename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccRename\n");
@@ -359,6 +374,7 @@ SCCRTN __cdecl SccGetEvents(LPVOID pContext, LPSTR lpFileName, LPLONG lpStatus, 
 
 SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOptions, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccDiff\n");
@@ -374,6 +390,7 @@ SCCRTN __cdecl SccDiff(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LONG fOpti
 
 SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwFlags, LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CModuleStateGuard guard;
     TraceTitle("SccDirDiff\n");
     WriteTrace("INPUT:\n");
@@ -389,6 +406,7 @@ SCCRTN __cdecl SccDirDiff(LPVOID pContext, HWND hWnd, LPCSTR lpDirName, LONG dwF
 SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions,
                           LPVOID pvOptions) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccHistory\n");
@@ -405,6 +423,7 @@ SCCRTN __cdecl SccHistory(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFil
 
 SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccProperties\n");
@@ -415,6 +434,7 @@ SCCRTN __cdecl SccProperties(LPVOID pContext, HWND hWnd, LPCSTR lpFileName) {
 
 SCCRTN __cdecl SccRunScc(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     TraceTitle("SccRunScc\n");
     WriteTrace("files        %li\n", static_cast<long>(nFiles));
@@ -435,6 +455,7 @@ SCCRTN __cdecl SccGetCommandOptions(LPVOID pContext, HWND hWnd, LONG nCommand, L
 
 SCCRTN __cdecl SccAddFromScc(LPVOID pContext, HWND hWnd, LPLONG pnFiles, LPCSTR** lplpFileNames) {
     CCurrentDirectoryKeeper keepDirectory;
+    StopReadOnlyMarking();
     CContextHold hold(static_cast<CCVSContext*>(pContext));
     CModuleStateGuard guard;
     TraceTitle("SccAddFromScc\n");

@@ -1,7 +1,6 @@
 #include "api/StatusBatch.h"
 
 #include "workcopy/AdminText.h"
-#include "workcopy/CVSPath.h"
 #include "workcopy/PathText.h"
 
 #include <windows.h>
@@ -108,12 +107,4 @@ bool CStatusBatch::HasBaseCopy(const StatusName& name) {
 
 bool CStatusBatch::IsCheckedOut(const StatusName& name, const status::FileSigns& signs) {
     return status::IsCheckedOut(signs, [&] { return HasBaseCopy(name); });
-}
-
-void CStatusBatch::MakeReadOnly(const StatusName& name) {
-    CCVSPath::FromNormalisedText(name.path).MakeReadOnly();
-    FileFacts facts;
-    CFolderFacts& folder = Folder(name.folder);
-    if (folder.Find(name.file, &facts))
-        folder.SetAttributes(name.file, facts.attributes | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
 }

@@ -49,8 +49,6 @@ public:
     bool FindEntryLine(const StatusName& name, std::string* line);
     bool HasBaseCopy(const StatusName& name);
     bool IsCheckedOut(const StatusName& name, const status::FileSigns& signs);
-    // Sets read-only and archive, and remembers the new attributes.
-    void MakeReadOnly(const StatusName& name);
 
     // Everything read so far is dropped: the next question reads afresh
     // (after the caller changed administrative files).

@@ -85,7 +85,12 @@ bool RepairRenamedFolders(const std::string& folder, const std::string& localPat
 }
 
 bool CStatusFolderRepair::Prepare(const std::string& folder) {
-    if (folder.empty() || !m_prepared.insert(LowerText(folder)).second)
+    // The names of a call come folder by folder: the folder of the name before
+    // is known without lower-casing and hashing its text again.
+    if (folder.empty() || folder == m_lastFolder)
+        return false;
+    m_lastFolder = folder;
+    if (!m_prepared.insert(LowerText(folder)).second)
         return false;
     bool changed = false;
     std::string localPath = m_context ? m_context->GetLocalPath() : std::string();

@@ -29,6 +29,7 @@ private:
     CCVSContext* m_context;
     CStatusBatch& m_batch;
     std::unordered_set<std::string> m_prepared;
+    std::string m_lastFolder;
 };
 
 // A folder whose CVS/Repository ends in another name than the folder's own was

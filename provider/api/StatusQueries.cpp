@@ -4,6 +4,7 @@
 // so the answers come folder by folder (CStatusBatch): one listing of a folder
 // answers for all its files. Only the fetch of a missing folder runs cvs.
 #include "api/ApiImpl.h"
+#include "api/ReadOnlyMarking.h"
 #include "api/StatusBatch.h"
 #include "api/StatusFolderRepair.h"
 #include "engine/CVSContext.h"
@@ -38,7 +39,8 @@ std::vector<StatusName> SplitAll(LONG count, LPCSTR* names) {
     return split;
 }
 
-LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& repair) {
+LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& repair,
+              std::vector<FreshFile>* fresh) {
     FileFacts facts;
     bool exists = batch.Find(name, &facts);
     if (exists && facts.IsDirectory())
@@ -55,16 +57,18 @@ LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& 
     // Deleted on disk while still listed: the next get brings it back.
     if (!signs.exists)
         return SCC_STATUS_CONTROLLED | SCC_STATUS_DELETED | (batch.HasBaseCopy(name) ? kCheckedOutByUser : 0);
-    LONG merged = status::HasUnresolvedConflict(EntryField(line, kEntryTimestamp), FormatWriteTime(facts.writeTime))
+    // The file's time as a text is wanted only against a merge's timestamp.
+    std::string timestamp = EntryField(line, kEntryTimestamp);
+    LONG merged = IsMergeTimestamp(timestamp) &&
+                          status::HasUnresolvedConflict(timestamp, FormatWriteTime(facts.writeTime))
                       ? SCC_STATUS_MERGED
                       : 0;
-    // A fresh, unchanged file from cvs becomes read-only at its first query.
-    if (status::ShouldMakeReadOnly(signs)) {
-        batch.MakeReadOnly(name);
-        signs.readOnly = true;
-    }
-    return merged |
-           (batch.IsCheckedOut(name, signs) ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED);
+    bool checkedOut = batch.IsCheckedOut(name, signs);
+    // A fresh, unchanged file from cvs becomes read-only once this call has
+    // answered; the answer is the same before and after.
+    if (status::ShouldMakeReadOnly(signs) && !checkedOut)
+        fresh->push_back(FreshFile{name.path, facts});
+    return merged | (checkedOut ? SCC_STATUS_CONTROLLED | kCheckedOutByUser : SCC_STATUS_CONTROLLED);
 }
 
 // SCC_COMMAND_GET on a list of files: listed files get their status, others
@@ -96,11 +100,13 @@ SCCRTN QueryInfo(LPVOID pContext, LONG nFiles, LPCSTR* lpFileNames, LPLONG lpSta
     std::vector<StatusName> names = SplitAll(nFiles, lpFileNames);
     CStatusBatch batch(names);
     CStatusFolderRepair repair(static_cast<CCVSContext*>(pContext), batch);
+    std::vector<FreshFile> fresh;
     for (LONG i = 0; i < nFiles; ++i) {
         if (!lpFileNames[i] || IsPlaceholder(lpFileNames[i]))
             continue;
-        lpStatus[i] = QueryOne(names[i], batch, repair);
+        lpStatus[i] = QueryOne(names[i], batch, repair, &fresh);
     }
+    MarkReadOnlyLater(std::move(fresh));
     return SCC_OK;
 }
 

@@ -109,9 +109,3 @@ const CCVSEntries& CFolderFacts::Entries() {
         m_entries = GetEntries(CCVSPath::FromNormalisedText(JoinPath(m_folder, "CVS\\Entries")));
     return *m_entries;
 }
-
-void CFolderFacts::SetAttributes(const std::string& name, std::uint32_t attributes) {
-    auto it = m_files.find(LowerText(name));
-    if (it != m_files.end())
-        it->second.attributes = attributes;
-}

@@ -32,9 +32,6 @@ public:
     // The folder's CVS/Entries, read through the process-wide cache once.
     const CCVSEntries& Entries();
 
-    // After the caller changed a file's attributes itself.
-    void SetAttributes(const std::string& name, std::uint32_t attributes);
-
 private:
     void ListFolder();
     void ListBase();

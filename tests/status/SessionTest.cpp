@@ -6,6 +6,7 @@
 #include "UiTestUtil.h"
 #include "WinTestUtil.h"
 
+#include "api/ReadOnlyMarking.h"
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
@@ -15,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -143,8 +145,9 @@ protected:
 };
 
 TEST_F(SessionTest, ADayOfCheckOutEditCheckInAddRemoveRenameGetAndUndo) {
-    // Morning: everything fresh.
+    // Morning: everything fresh, and read-only once the query has answered.
     EXPECT_EQ(SCC_STATUS_CONTROLLED, Status("session\\keep.txt"));
+    WaitForReadOnlyMarking();
     EXPECT_TRUE(ReadOnly("session\\keep.txt"));
 
     // Check out, edit: checked out by the user, from the pristine copy as from the time.
@@ -258,6 +261,32 @@ TEST_F(SessionTest, ADayOfCheckOutEditCheckInAddRemoveRenameGetAndUndo) {
     EXPECT_TRUE(ReadOnly("session\\keep.txt"));
     EXPECT_FALSE(PathExists(At("session\\CVS\\Base\\keep.txt")));
     EXPECT_EQ(SCC_STATUS_CONTROLLED, Status("session\\keep.txt"));
+}
+
+TEST_F(SessionTest, ACheckOutRightAfterTheFirstQueryKeepsItsFileWritable) {
+    // The IDE opens the solution and the user checks a file out before its fresh files
+    // have all been made read-only.
+    std::vector<std::string> many;
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many\\m%02d.txt", i);
+        many.push_back(At(name));
+    }
+    std::vector<LONG> expected(many.size(), SCC_STATUS_CONTROLLED);
+    EXPECT_EQ(expected, Query(many));
+    std::vector<std::string> first = {many[0]};
+    EXPECT_EQ(SCC_OK, SccCheckout(context, ide, 1, Names(first).data(), "", 0, nullptr)) << IdeText();
+    WaitForReadOnlyMarking();
+    EXPECT_FALSE(ReadOnly("many\\m00.txt"));
+
+    // The next query finishes what the check-out stopped, and leaves the checked-out file be.
+    expected[0] = kOut;
+    EXPECT_EQ(expected, Query(many));
+    WaitForReadOnlyMarking();
+    EXPECT_FALSE(ReadOnly("many\\m00.txt"));
+    for (size_t i = 1; i < many.size(); ++i)
+        EXPECT_TRUE(AttributesOf(many[i]) & FILE_ATTRIBUTE_READONLY) << many[i];
+    EXPECT_EQ(expected, Query(many)) << "the same answers once the files are read-only";
 }
 
 TEST_F(SessionTest, PlaceholdersAreAnsweredWithoutCvs) {

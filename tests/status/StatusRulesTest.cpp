@@ -4,14 +4,18 @@
 #include "StatusTestUtil.h"
 #include "WinTestUtil.h"
 
+#include "api/ReadOnlyMarking.h"
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
 #include "workcopy/CVSPath.h"
+#include "workcopy/FileQuery.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +23,14 @@
 namespace {
 
 const LONG kUntouched = 0x5A5A;
+
+void SetWriteTimeTo(const std::string& path, std::uint64_t writeTime) {
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    FILETIME t{static_cast<DWORD>(writeTime), static_cast<DWORD>(writeTime >> 32)};
+    SetFileTime(h, nullptr, nullptr, &t);
+    CloseHandle(h);
+}
 
 class StatusRulesTest : public ::testing::Test {
 protected:
@@ -35,6 +47,9 @@ protected:
         context->SetCvsRoot(fixture["CVSROOT_ALICE"]);
         context->SetPassword(PasswordOf(fixture["USERS"], "alice"));
     }
+
+    // The marking of one test's fresh files ends with the test.
+    void TearDown() override { StopReadOnlyMarking(); }
 
     std::string At(const std::string& relative) const { return wc + "\\" + relative; }
 
@@ -117,7 +132,8 @@ TEST_F(StatusRulesTest, EachLocalSignGivesItsStatus) {
         std::printf("[  NOTE    ] the archive attribute cannot be cleared here (Wine): the provider's "
                     "attribute marker is not checked; the pristine-copy rows test the same rule\n");
 
-    // A fresh, unchanged file becomes read-only at its first query; others keep theirs.
+    // A fresh, unchanged file becomes read-only after its first query; others keep theirs.
+    WaitForReadOnlyMarking();
     EXPECT_TRUE(AttributesOf(At("fresh.txt")) & FILE_ATTRIBUTE_READONLY);
     EXPECT_TRUE(AttributesOf(At("sub\\inner\\i.txt")) & FILE_ATTRIBUTE_READONLY);
     EXPECT_FALSE(AttributesOf(At("edited.txt")) & FILE_ATTRIBUTE_READONLY);
@@ -189,6 +205,47 @@ TEST_F(StatusRulesTest, ABatchAnswersAsTheFilesDoOneByOne) {
     EXPECT_EQ(SCC_STATUS_NOTCONTROLLED, batch[32]);
     EXPECT_EQ(kUntouched, batch[33]);
     EXPECT_FALSE(PathExists(At("many\\folder\\CVS")));
+}
+
+TEST_F(StatusRulesTest, AFreshFileIsMarkedOnlyWhenNothingChangedItSinceTheQuerySawIt) {
+    // Between a query and the marking of its fresh files, another tool may have been at
+    // work; only a file exactly as the query saw it, with no pristine copy, is marked.
+    using Facts = workcopy::FileFacts;
+    struct Case {
+        const char* file;
+        std::function<void(const std::string& path, const Facts& seen)> meanwhile;
+        bool marked;
+    } cases[] = {
+        {"many\\m00.txt", [](const std::string&, const Facts&) {}, true},
+        {"many\\m01.txt", [](const std::string& path, const Facts&) { ShiftWriteTime(path, 60); }, false},
+        {"many\\m02.txt",
+         [](const std::string& path, const Facts& seen) {
+             // Rewritten within the same tick of the clock: only the size tells.
+             WriteText(path, "rewritten, longer than before\n");
+             SetWriteTimeTo(path, seen.writeTime);
+         },
+         false},
+        {"many\\m03.txt", [&](const std::string&, const Facts&) { MakeBaseCopy("many\\m03.txt"); }, false},
+        {"many\\m04.txt", [](const std::string& path, const Facts&) { DeleteFileA(path.c_str()); }, false},
+        {"many\\m05.txt",
+         [](const std::string& path, const Facts&) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY); },
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string path = At(c.file);
+        Facts seen;
+        ASSERT_TRUE(workcopy::QueryFile(path, &seen)) << c.file;
+        ASSERT_FALSE(seen.attributes & FILE_ATTRIBUTE_READONLY) << c.file << " is fresh from cvs";
+        c.meanwhile(path, seen);
+        DWORD before = AttributesOf(path);
+        EXPECT_EQ(c.marked, MarkIfStillFresh(path, seen)) << c.file;
+        DWORD after = AttributesOf(path);
+        if (c.marked)
+            EXPECT_TRUE(after != INVALID_FILE_ATTRIBUTES && (after & FILE_ATTRIBUTE_READONLY)) << c.file;
+        else
+            EXPECT_EQ(before, after) << c.file << ": left as the other tool left it";
+    }
+    EXPECT_FALSE(PathExists(At("many\\m04.txt"))) << "a deleted file is not made again";
 }
 
 TEST_F(StatusRulesTest, RenamedFoldersLoseTheirCvsDataButNeverTheProjectFolder) {
