@@ -10,7 +10,7 @@
 #include "api/CurrentDirectoryKeeper.h"
 #include "api/TraceLog.h"
 #include "engine/ContextHold.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 namespace {
 const char kRule[] = "================================================\n";

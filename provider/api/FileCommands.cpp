@@ -11,7 +11,7 @@
 #include "settings/CVSSettings.h"
 #include "ui/CommentText.h"
 #include "ui/DlgComment.h"
-#include "ui/WaitCursor.h"
+#include "windowkit/WaitCursor.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/PathText.h"
 
