@@ -14,7 +14,7 @@
 #include "api/ReadOnlyMarking.h"
 #include "api/TraceLog.h"
 #include "engine/ContextHold.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 namespace {
 const char kRule[] = "================================================\n";

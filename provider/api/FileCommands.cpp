@@ -11,7 +11,7 @@
 #include "settings/CVSSettings.h"
 #include "ui/CommentText.h"
 #include "ui/DlgComment.h"
-#include "ui/WaitCursor.h"
+#include "windowkit/WaitCursor.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/PathText.h"
 
@@ -120,9 +120,25 @@ SCCRTN ResultOf(const CCVSController& controller, bool ok) {
 }
 
 // Only the files that ended as asked get the local marks of the new state.
-bool EndedAsAsked(const CCVSController& controller, const std::string& file) {
-    FileOutcome outcome = controller.GetOutcome(file);
-    return outcome == FileOutcome::Done || outcome == FileOutcome::Conflict;
+void MarkEndedAsAsked(const CCVSController& controller, const FileList& files,
+                      void (*mark)(const std::string& file)) {
+    for (const std::string& file : files) {
+        FileOutcome outcome = controller.GetOutcome(file);
+        if (outcome == FileOutcome::Done || outcome == FileOutcome::Conflict)
+            mark(file);
+    }
+}
+
+// The steps every command shares around its own work: the host's context (none: the
+// command fails before anything shows), the hourglass, and one controller for the whole
+// list, so the status window and a login serve all of its files. `work` returns the answer.
+template <typename Work> SCCRTN RunFileCommand(LPVOID pContext, HWND hWnd, Work work) {
+    CCVSContext* context = impl::RequestContext(pContext, hWnd);
+    if (!context)
+        return SCC_E_NONSPECIFICERROR;
+    CWaitCursor wait;
+    CCVSController controller(context);
+    return work(context, controller);
 }
 
 } // namespace
@@ -130,28 +146,25 @@ bool EndedAsAsked(const CCVSController& controller, const std::string& file) {
 namespace impl {
 
 SCCRTN Get(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG fOptions, LPVOID pvOptions) {
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
-    FileList names = TakeFiles(nFiles, lpFileNames);
-    if (names.empty())
-        return SCC_E_NONSPECIFICERROR;
-    if (fOptions & (SCC_GET_ALL | SCC_GET_RECURSIVE)) {
-        bool recursive = (fOptions & SCC_GET_RECURSIVE) != 0;
-        for (const std::string& folder : names)
-            if (!controller.UpdateDirectory(folder, recursive))
-                return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED : SCC_E_NONSPECIFICERROR;
-        return SCC_OK;
-    }
-    bool ok = controller.GetFiles(names, options);
-    // A file still checked out stays writable after the update.
-    for (const std::string& file : names)
-        if (HasPristineCopy(file))
-            CCVSPath(file).MakeWritable();
-    return ResultOf(controller, ok);
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext* context, CCVSController& controller) -> SCCRTN {
+        CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
+        FileList names = TakeFiles(nFiles, lpFileNames);
+        if (names.empty())
+            return SCC_E_NONSPECIFICERROR;
+        if (fOptions & (SCC_GET_ALL | SCC_GET_RECURSIVE)) {
+            bool recursive = (fOptions & SCC_GET_RECURSIVE) != 0;
+            for (const std::string& folder : names)
+                if (!controller.UpdateDirectory(folder, recursive))
+                    return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED : SCC_E_NONSPECIFICERROR;
+            return SCC_OK;
+        }
+        bool ok = controller.GetFiles(names, options);
+        // A file still checked out stays writable after the update.
+        for (const std::string& file : names)
+            if (HasPristineCopy(file))
+                CCVSPath(file).MakeWritable();
+        return ResultOf(controller, ok);
+    });
 }
 
 SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG,
@@ -160,20 +173,15 @@ SCCRTN Checkout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LP
         FirstFile(lpFileNames).MakeWritable();
         return SCC_OK;
     }
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
-    context->SetComment(CommentText(lpComment));
-    FileList files = TakeFiles(nFiles, lpFileNames);
-    bool ok = controller.CheckOutFiles(files, options);
-    if (ok)
-        for (const std::string& file : files)
-            if (EndedAsAsked(controller, file))
-                MakePristineCopy(file);
-    return ResultOf(controller, ok);
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext* context, CCVSController& controller) -> SCCRTN {
+        CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
+        context->SetComment(CommentText(lpComment));
+        FileList files = TakeFiles(nFiles, lpFileNames);
+        bool ok = controller.CheckOutFiles(files, options);
+        if (ok)
+            MarkEndedAsAsked(controller, files, MakePristineCopy);
+        return ResultOf(controller, ok);
+    });
 }
 
 SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LONG, LPVOID) {
@@ -181,35 +189,27 @@ SCCRTN Uncheckout(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, 
         FirstFile(lpFileNames).MakeReadOnly();
         return SCC_OK;
     }
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    FileList files = TakeFiles(nFiles, lpFileNames);
-    bool ok = controller.UndoCheckOut(files);
-    if (ok)
-        for (const std::string& file : files)
-            if (EndedAsAsked(controller, file))
-                DeletePristineCopy(file);
-    return ResultOf(controller, ok);
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext*, CCVSController& controller) -> SCCRTN {
+        FileList files = TakeFiles(nFiles, lpFileNames);
+        bool ok = controller.UndoCheckOut(files);
+        if (ok)
+            MarkEndedAsAsked(controller, files, DeletePristineCopy);
+        return ResultOf(controller, ok);
+    });
 }
 
 SCCRTN Checkin(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG fOptions,
                LPVOID pvOptions) {
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
-    if (lpComment && *lpComment)
-        context->SetComment(CommentText(lpComment));
-    if (GetSettings().GetUseComments() && !AskForComment(context, hWnd))
-        return SCC_I_OPERATIONCANCELED;
-    FileList files = TakeFiles(nFiles, lpFileNames);
-    bool ok = controller.CheckInFiles(files, (fOptions & SCC_KEEP_CHECKEDOUT) != 0, options);
-    return ResultOf(controller, ok);
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext* context, CCVSController& controller) -> SCCRTN {
+        CCVSStringMap* options = ChooseOptions(context, pvOptions, true);
+        if (lpComment && *lpComment)
+            context->SetComment(CommentText(lpComment));
+        if (GetSettings().GetUseComments() && !AskForComment(context, hWnd))
+            return SCC_I_OPERATIONCANCELED;
+        FileList files = TakeFiles(nFiles, lpFileNames);
+        bool ok = controller.CheckInFiles(files, (fOptions & SCC_KEEP_CHECKEDOUT) != 0, options);
+        return ResultOf(controller, ok);
+    });
 }
 
 SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG* pfOptions,
@@ -220,29 +220,26 @@ SCCRTN Add(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR 
         FirstFile(lpFileNames).MakeReadOnly();
         return SCC_OK;
     }
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    if (lpComment && *lpComment)
-        context->SetComment(CommentText(lpComment));
-    // A comment the context already holds, also one left from an earlier command,
-    // is used without asking.
-    if (GetSettings().GetUseComments() && context->GetComment().empty() && !AskForComment(context, hWnd))
-        return SCC_I_OPERATIONCANCELED;
-    CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
-    for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
-        if (!lpFileNames[i])
-            continue;
-        CCVSPath file(lpFileNames[i]);
-        if (!controller.AddFile(file.GetString(), options))
-            return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED
-                                            : SCC_E_NONSPECIFICERROR; // files added before stay added
-        if (pfOptions && (pfOptions[i] & SCC_KEEP_CHECKEDOUT))
-            file.MakeWritable();
-    }
-    return SCC_OK;
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext* context, CCVSController& controller) -> SCCRTN {
+        if (lpComment && *lpComment)
+            context->SetComment(CommentText(lpComment));
+        // A comment the context already holds, also one left from an earlier command,
+        // is used without asking.
+        if (GetSettings().GetUseComments() && context->GetComment().empty() && !AskForComment(context, hWnd))
+            return SCC_I_OPERATIONCANCELED;
+        CCVSStringMap* options = ChooseOptions(context, pvOptions, false);
+        for (LONG i = 0; lpFileNames && i < nFiles; ++i) {
+            if (!lpFileNames[i])
+                continue;
+            CCVSPath file(lpFileNames[i]);
+            if (!controller.AddFile(file.GetString(), options))
+                return controller.IsCancelled() ? SCC_I_OPERATIONCANCELED
+                                                : SCC_E_NONSPECIFICERROR; // files added before stay added
+            if (pfOptions && (pfOptions[i] & SCC_KEEP_CHECKEDOUT))
+                file.MakeWritable();
+        }
+        return SCC_OK;
+    });
 }
 
 SCCRTN Remove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCSTR lpComment, LONG, LPVOID) {
@@ -250,18 +247,15 @@ SCCRTN Remove(LPVOID pContext, HWND hWnd, LONG nFiles, LPCSTR* lpFileNames, LPCS
         FirstFile(lpFileNames).DeleteFile();
         return SCC_OK;
     }
-    CCVSContext* context = RequestContext(pContext, hWnd);
-    if (!context)
-        return SCC_E_NONSPECIFICERROR;
-    CWaitCursor wait;
-    CCVSController controller(context);
-    context->SetComment(CommentText(lpComment));
-    for (const std::string& file : TakeFiles(nFiles, lpFileNames)) {
-        if (!controller.RemoveFile(file))
-            return ResultOf(controller, false);
-        DeletePristineCopy(file);
-    }
-    return ResultOf(controller, true);
+    return RunFileCommand(pContext, hWnd, [&](CCVSContext* context, CCVSController& controller) -> SCCRTN {
+        context->SetComment(CommentText(lpComment));
+        for (const std::string& file : TakeFiles(nFiles, lpFileNames)) {
+            if (!controller.RemoveFile(file))
+                return ResultOf(controller, false);
+            DeletePristineCopy(file);
+        }
+        return ResultOf(controller, true);
+    });
 }
 
 SCCRTN Rename(LPVOID pContext, HWND hWnd, LPCSTR lpFileName, LPCSTR lpNewName) {

@@ -7,8 +7,8 @@
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
-#include "ui/ModalHost.h"
-#include "ui/WaitCursor.h"
+#include "windowkit/ModalHost.h"
+#include "windowkit/WaitCursor.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/RootText.h"
 
@@ -72,6 +72,43 @@ void SendProjectInformation(CCVSContext& context) {
     const std::string& exe = GetSettings().GetCvsExePath();
     SendInfo(context, "CVS EXE...: " + (exe.empty() ? std::string("(default)") : exe) + "\n");
 }
+// Shows the connect dialog until the folder is a working directory or the user cancels; the
+// dialog's answers drive the controller's module operations. True when the folder is a
+// working directory afterwards.
+bool ConnectProject(CCVSController& controller, const std::string& module, const std::string& folder,
+                    bool mayChangeRepository) {
+    CCVSContext& context = *controller.GetContext();
+    CCVSPath path(folder);
+    CDlgConnect dialog(context.GetParentWindow());
+    dialog.m_context = &context;
+    dialog.m_workingDirectory = path.GetString();
+    dialog.m_cvsRoot = context.GetCvsRoot();
+    dialog.m_mayChangeRepository = mayChangeRepository || context.GetCvsRoot().empty();
+    dialog.m_module = module.empty() ? path.GetFileName() : module;
+    dialog.m_suggestedModule = path.GetRepositoryPath();
+
+    bool done = false;
+    while (!done && dialog.DoModal() == IDOK) {
+        context.SetCvsRoot(dialog.m_cvsRoot);
+        if (!CCVSPath(folder).IsCvsDirectory()) {
+            CCVSPath(folder).CreateCvsAdmin(dialog.m_cvsRoot, dialog.m_module);
+            auto prepared = controller.PrepareModuleFolder(dialog.m_module, dialog.m_workingDirectory);
+            done = prepared == CCVSController::ModuleFolderResult::Ready;
+            if (!done) {
+                CCVSPath(folder).RemoveCvsAdmin();
+                // Only a module that is not there yet is made from the folder.
+                if (prepared == CCVSController::ModuleFolderResult::NoModule)
+                    done = controller.ImportModule(dialog.m_module, folder);
+            }
+        }
+        if (done) {
+            context.SetProjectName(dialog.m_module);
+            context.SetLocalPath(CCVSPath(folder).GetTopCvsDirectory().GetString());
+        }
+    }
+    return CCVSPath(folder).IsCvsDirectory();
+}
+
 // Before the IDE opens a project it has no output window for the provider: the reason
 // a binding failed is shown in a message box, or the user would see a bare error code.
 void ReportBindingFailure(CCVSContext& context, HWND owner, const std::string& local, const std::string& module,
@@ -131,7 +168,7 @@ SCCRTN OpenProject(LPVOID pContext, HWND hWnd, LPSTR /*lpUser*/, LPSTR lpProjNam
             if (!(dwFlags & SCC_OP_CREATEIFNEW))
                 return SCC_E_UNKNOWNPROJECT;
             CCVSController controller(context);
-            if (!controller.ConnectProject(project, local, false))
+            if (!ConnectProject(controller, project, local, false))
                 return SCC_E_UNKNOWNPROJECT;
         }
     }

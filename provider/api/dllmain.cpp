@@ -2,7 +2,7 @@
 // object, detach lets them go (the settings record saves itself on the way out).
 #include "api/OrvikApp.h"
 #include "settings/CVSSettings.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <windows.h>
 

@@ -2,11 +2,11 @@
 
 #include "engine/CVSGlue.h"
 #include "engine/CvsHome.h"
+#include "engine/DlgStatus.h"
+#include "engine/MsgWnd.h"
 #include "engine/RunText.h"
 #include "settings/CVSSettings.h"
-#include "ui/DlgStatus.h"
-#include "ui/ModuleState.h"
-#include "ui/MsgWnd.h"
+#include "windowkit/ModuleState.h"
 
 #include <cstring>
 

@@ -8,8 +8,8 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSCallBacks.h"
 #include "engine/CVSStringMap.h"
-#include "ui/ModalHost.h"
-#include "ui/WindowOwners.h"
+#include "engine/WindowOwners.h"
+#include "windowkit/ModalHost.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "engine/CVSGlue.h"
 
 #include "engine/CVSStringMap.h"
-#include "ui/ModalHost.h"
+#include "windowkit/ModalHost.h"
 
 #include <shlwapi.h>
 

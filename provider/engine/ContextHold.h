@@ -3,7 +3,7 @@
 //   ReleaseContext  the host lets a context go (SccUninitialize)
 #pragma once
 
-#include "ui/ModalHost.h"
+#include "windowkit/ModalHost.h"
 
 class CCVSContext;
 

@@ -3,8 +3,8 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSContext.h"
 #include "engine/RunText.h"
-#include "ui/DlgPassword.h"
-#include "ui/ModalHost.h"
+#include "operations/DlgPassword.h"
+#include "windowkit/ModalHost.h"
 #include "workcopy/CVSPath.h"
 #include "workcopy/RootText.h"
 

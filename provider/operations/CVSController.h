@@ -108,8 +108,6 @@ public:
     enum class ModuleFolderResult { Ready, NoModule, Failed };
     ModuleFolderResult PrepareModuleFolder(const std::string& module, const std::string& folder);
     bool ImportModule(const std::string& module, const std::string& folder);
-    // Shows the connect dialog until the folder is a working directory or the user cancels.
-    bool ConnectProject(const std::string& module, const std::string& folder, bool mayChangeRepository);
 
     // The question of a yes/no prompt out of the output cvs printed before asking.
     static std::string QuestionFromOutput(const std::string& output);

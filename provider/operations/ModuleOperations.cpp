@@ -1,6 +1,5 @@
 // The module operations of CCVSController: listing a module, testing that it exists,
-// making a folder a working directory of it, importing a folder as a new module, and
-// connecting a folder to a repository and module through the connect dialog.
+// making a folder a working directory of it and importing a folder as a new module.
 #include "operations/CVSController.h"
 
 #include "operations/FileReports.h"
@@ -9,7 +8,6 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
-#include "ui/DlgConnect.h"
 #include "workcopy/CVSPath.h"
 
 namespace {
@@ -159,37 +157,4 @@ bool CCVSController::ImportModule(const std::string& module, const std::string& 
     if (ok)
         GetSettings().UpdateModuleList(module, false);
     return ok;
-}
-
-bool CCVSController::ConnectProject(const std::string& module, const std::string& folder,
-                                    bool mayChangeRepository) {
-    CCVSPath path(folder);
-    CDlgConnect dialog(m_context->GetParentWindow());
-    dialog.m_context = m_context;
-    dialog.m_workingDirectory = path.GetString();
-    dialog.m_cvsRoot = m_context->GetCvsRoot();
-    dialog.m_mayChangeRepository = mayChangeRepository || m_context->GetCvsRoot().empty();
-    dialog.m_module = module.empty() ? path.GetFileName() : module;
-    dialog.m_suggestedModule = path.GetRepositoryPath();
-
-    bool done = false;
-    while (!done && dialog.DoModal() == IDOK) {
-        m_context->SetCvsRoot(dialog.m_cvsRoot);
-        if (!CCVSPath(folder).IsCvsDirectory()) {
-            CCVSPath(folder).CreateCvsAdmin(dialog.m_cvsRoot, dialog.m_module);
-            ModuleFolderResult prepared = PrepareModuleFolder(dialog.m_module, dialog.m_workingDirectory);
-            done = prepared == ModuleFolderResult::Ready;
-            if (!done) {
-                CCVSPath(folder).RemoveCvsAdmin();
-                // Only a module that is not there yet is made from the folder.
-                if (prepared == ModuleFolderResult::NoModule)
-                    done = ImportModule(dialog.m_module, folder);
-            }
-        }
-        if (done) {
-            m_context->SetProjectName(dialog.m_module);
-            m_context->SetLocalPath(CCVSPath(folder).GetTopCvsDirectory().GetString());
-        }
-    }
-    return CCVSPath(folder).IsCvsDirectory();
 }

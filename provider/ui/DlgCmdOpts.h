@@ -6,8 +6,8 @@
 // The pages read and write the context's command-options table; Cancel leaves it alone.
 #pragma once
 
-#include "ui/PropertySheet.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/PropertySheet.h"
 
 #include <string>
 

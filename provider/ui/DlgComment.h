@@ -5,9 +5,9 @@
 //                      change and remove templates
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Controls.h"
+#include "windowkit/Dialog.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "engine/CVSContext.h"
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
-#include "ui/ModuleState.h"
-#include "ui/WaitCursor.h"
+#include "windowkit/ModuleState.h"
+#include "windowkit/WaitCursor.h"
 #include "workcopy/RootText.h"
 
 #include <shlobj.h>

@@ -3,9 +3,9 @@
 //   CDlgModules  the repository's folders as a tree, listed as it is expanded ("Module Selection ...")
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Controls.h"
+#include "windowkit/Dialog.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "operations/QueryRecords.h"
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Dialog.h"
 
 #include <string>
 #include <vector>

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "operations/QueryRecords.h"
-#include "ui/Controls.h"
+#include "resources/resource.h"
 #include "ui/HistoryText.h"
-#include "ui/PropertySheet.h"
-#include "ui/resource.h"
+#include "windowkit/Controls.h"
+#include "windowkit/PropertySheet.h"
 
 #include <string>
 #include <vector>

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "operations/QueryRecords.h"
-#include "ui/Controls.h"
-#include "ui/PropertySheet.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Controls.h"
+#include "windowkit/PropertySheet.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 //   CPanelProdInfo  the product line with the provider's version, and the update check
 #pragma once
 
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Dialog.h"
 
 class CPanelProdInfo : public CDialog {
 public:

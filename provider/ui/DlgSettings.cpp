@@ -3,7 +3,7 @@
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <commdlg.h>
 

@@ -5,10 +5,10 @@
 // The panels change the process-wide settings in memory; OK of the dialog saves them.
 #pragma once
 
-#include "ui/Dialog.h"
+#include "resources/resource.h"
 #include "ui/DlgComment.h"
 #include "ui/DlgProdInfo.h"
-#include "ui/resource.h"
+#include "windowkit/Dialog.h"
 
 #include <commctrl.h>
 

@@ -2,8 +2,8 @@
 //   CDlgTagSelect
 #pragma once
 
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Dialog.h"
 
 #include <string>
 

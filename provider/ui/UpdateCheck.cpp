@@ -1,7 +1,7 @@
 #include "ui/UpdateCheck.h"
 
-#include "ui/ModuleState.h"
 #include "ui/UpdateReader.h"
+#include "windowkit/ModuleState.h"
 
 #include <shellapi.h>
 #include <wininet.h>

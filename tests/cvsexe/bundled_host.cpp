@@ -7,7 +7,7 @@
 #include "engine/CVSArgs.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <windows.h>
 

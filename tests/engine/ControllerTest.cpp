@@ -3,7 +3,7 @@
 #include "EngineFixture.h"
 
 #include "operations/CVSController.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <cstring>
 

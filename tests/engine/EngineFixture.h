@@ -11,7 +11,7 @@
 
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
-#include "ui/DlgStatus.h"
+#include "engine/DlgStatus.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>

@@ -13,7 +13,7 @@
 #include "engine/CvsHome.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgConnect.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 #include "workcopy/CVSEntries.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 
 #include "api/SccApi.h"
 #include "engine/CVSStringMap.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

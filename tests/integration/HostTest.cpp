@@ -16,8 +16,8 @@
 #include "engine/CvsHome.h"
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
-#include "ui/DlgStatus.h"
-#include "ui/resource.h"
+#include "engine/DlgStatus.h"
+#include "resources/resource.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>

@@ -17,7 +17,7 @@
 #include "WinTestUtil.h"
 
 #include "api/SccApi.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -10,7 +10,7 @@
 #include "engine/CVSContext.h"
 #include "operations/CVSController.h"
 #include "settings/CVSSettings.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 #include "workcopy/CVSEntries.h"
 
 #include <gtest/gtest.h>

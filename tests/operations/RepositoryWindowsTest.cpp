@@ -16,7 +16,7 @@
 #include "ui/DlgDiff.h"
 #include "ui/DlgItemHistory.h"
 #include "ui/DlgItemProp.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 #include "workcopy/CVSPath.h"
 
 #include <commctrl.h>

@@ -10,7 +10,7 @@
 #include "api/SccApi.h"
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

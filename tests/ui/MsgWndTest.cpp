@@ -1,7 +1,7 @@
 // The hidden message window: text reaches its sink on the window's thread, synchronously.
 #include "UiTestUtil.h"
 
-#include "ui/MsgWnd.h"
+#include "engine/MsgWnd.h"
 
 #include <atomic>
 #include <string>

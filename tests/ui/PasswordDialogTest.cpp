@@ -2,7 +2,7 @@
 #include "Screenshot.h"
 #include "UiTestUtil.h"
 
-#include "ui/DlgPassword.h"
+#include "operations/DlgPassword.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "Screenshot.h"
 #include "UiTestUtil.h"
 
-#include "ui/DlgStatus.h"
+#include "engine/DlgStatus.h"
 
 #include <commctrl.h>
 

@@ -4,7 +4,7 @@
 //   RunInNextModalLoop  runs an action from inside the modal loop that the test then enters
 #pragma once
 
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 #include "WinTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "UiTestUtil.h"
 #include "layer_test_resource.h"
 
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
-#include "ui/PropertySheet.h"
+#include "windowkit/Controls.h"
+#include "windowkit/Dialog.h"
+#include "windowkit/PropertySheet.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/CVSContext.h"
 #include "settings/CVSSettings.h"
 #include "ui/DlgSettings.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "ui/DlgProdInfo.h"
 #include "ui/UpdateCheck.h"
 #include "ui/UpdateReader.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
 
 #include <windows.h>
 #include <winsock2.h>

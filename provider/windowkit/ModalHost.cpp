@@ -1,4 +1,4 @@
-#include "ui/ModalHost.h"
+#include "windowkit/ModalHost.h"
 
 namespace {
 thread_local const IModalHost* t_host = nullptr;

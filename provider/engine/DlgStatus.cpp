@@ -1,7 +1,7 @@
-#include "ui/DlgStatus.h"
+#include "engine/DlgStatus.h"
 
-#include "ui/ModuleState.h"
-#include "ui/TextUtil.h"
+#include "engine/TextUtil.h"
+#include "windowkit/ModuleState.h"
 
 #include <atomic>
 

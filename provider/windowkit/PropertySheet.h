@@ -3,7 +3,7 @@
 //   CPropertySheet  the modal sheet holding the pages (it does not own them)
 #pragma once
 
-#include "ui/Dialog.h"
+#include "windowkit/Dialog.h"
 
 #include <commctrl.h>
 #include <prsht.h>

@@ -1,6 +1,6 @@
-#include "ui/DataExchange.h"
+#include "windowkit/DataExchange.h"
 
-#include "ui/Wnd.h"
+#include "windowkit/Wnd.h"
 
 #include <commctrl.h>
 

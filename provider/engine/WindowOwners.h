@@ -3,7 +3,7 @@
 //   ITextSink     receives text meant for the IDE's output window
 //
 // In the provider both are implemented by CCVSContext. They are plain interfaces so the
-// windows know nothing of the engine, and need no windows.h.
+// windows need no context (a test hands them a stand-in), and need no windows.h.
 #pragma once
 
 class IStatusOwner {

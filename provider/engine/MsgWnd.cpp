@@ -1,6 +1,6 @@
-#include "ui/MsgWnd.h"
+#include "engine/MsgWnd.h"
 
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "ui/Dialog.h"
+#include "windowkit/Dialog.h"
 
-#include "ui/ModalHost.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModalHost.h"
+#include "windowkit/ModuleState.h"
 
 #include <commctrl.h>
 

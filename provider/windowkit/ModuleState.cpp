@@ -1,4 +1,4 @@
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "ui/PropertySheet.h"
+#include "windowkit/PropertySheet.h"
 
-#include "ui/ModalHost.h"
-#include "ui/ModuleState.h"
+#include "windowkit/ModalHost.h"
+#include "windowkit/ModuleState.h"
 
 void CPropertyPage::SetModified(bool changed) {
     HWND sheet = GetSheetWindow();

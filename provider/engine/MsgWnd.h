@@ -4,9 +4,9 @@
 //   WaitDispatchingSentMessages  waits for a thread while still answering sent text
 #pragma once
 
-#include "ui/WindowOwners.h"
-#include "ui/Wnd.h"
-#include "ui/resource.h"
+#include "engine/WindowOwners.h"
+#include "resources/resource.h"
+#include "windowkit/Wnd.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ui/DlgPassword.h"
+#include "operations/DlgPassword.h"
 
 void WipeText(std::string& text) {
     if (!text.empty())

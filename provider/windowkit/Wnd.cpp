@@ -1,6 +1,6 @@
-#include "ui/Wnd.h"
+#include "windowkit/Wnd.h"
 
-#include "ui/ModuleState.h"
+#include "windowkit/ModuleState.h"
 
 #include <vector>
 

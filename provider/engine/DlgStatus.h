@@ -2,10 +2,10 @@
 //   CDlgStatus  modeless: looping animation, activity line, command line, Cancel
 #pragma once
 
-#include "ui/Controls.h"
-#include "ui/Dialog.h"
-#include "ui/WindowOwners.h"
-#include "ui/resource.h"
+#include "engine/WindowOwners.h"
+#include "resources/resource.h"
+#include "windowkit/Controls.h"
+#include "windowkit/Dialog.h"
 
 #include <atomic>
 #include <string>

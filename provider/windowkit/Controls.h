@@ -6,7 +6,7 @@
 //   CListViewCtrl columns, rows and the selection of a report-style list control
 #pragma once
 
-#include "ui/Wnd.h"
+#include "windowkit/Wnd.h"
 
 #include <commctrl.h>
 

@@ -2,8 +2,8 @@
 //   CDialog  modal or modeless dialog with data exchange and a message map
 #pragma once
 
-#include "ui/DataExchange.h"
-#include "ui/Wnd.h"
+#include "windowkit/DataExchange.h"
+#include "windowkit/Wnd.h"
 
 // Makes sure the common controls (animation, tree, list view, date picker) are registered.
 void InitCommonControlClasses();

@@ -1,4 +1,4 @@
-#include "ui/TextUtil.h"
+#include "engine/TextUtil.h"
 
 #include <algorithm>
 

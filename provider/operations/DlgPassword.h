@@ -2,8 +2,8 @@
 //   CDlgPassword  asks for the password of one CVSROOT ("CVS Repository Login ...")
 #pragma once
 
-#include "ui/Dialog.h"
-#include "ui/resource.h"
+#include "resources/resource.h"
+#include "windowkit/Dialog.h"
 
 #include <string>
 
