@@ -97,8 +97,10 @@ private:
             for (HWND window : FindOwnWindows(m_caption)) {
                 if (handled.insert(window).second) {
                     Sleep(50); // let the dialog finish its initialisation
-                    m_action(window);
+                    // Counted before the action: the action usually ends the modal loop, and
+                    // the test's thread may ask for the count before this one runs again.
                     ++m_seen;
+                    m_action(window);
                 }
             }
             // A closed window's handle may come back for the next one.
