@@ -13,7 +13,7 @@ Rows (each client in turn, the first alternating between rounds):
           (--diff-files files of --diff-kb KB and one of --diff-big-mb MB), -z0 and -z6
   link    the same through a proxy that passes --link-mbit Mbit/s each way
   commit  commit of --commit-files changed files in 20 folders
-  many    checkout of --many-files small files
+  many    checkout of --many-files small files, and a no-op update of them
   big     checkout of a module of one --big-mb MB text and one --big-mb MB binary file
   huge    checkout of one --huge-mb MB binary file, default settings (no CVSLIB_TIMEOUT)
 For each row: the time, the bytes each client received and sent (counted by the
@@ -24,6 +24,7 @@ sanitizers multiply memory and time. This is not a test: it asserts nothing and
 only prints figures.
 """
 import argparse
+import hashlib
 import os
 import random
 import shutil
@@ -196,14 +197,17 @@ def write_random(path, size, text, seed):
 
 
 def tree_files(top):
-    """The working files under top (without the CVS folders), relative path -> bytes."""
+    """The working files under top (without the CVS folders): relative path -> MD5."""
     files = {}
     for dirpath, dirnames, names in os.walk(top):
         dirnames[:] = [d for d in dirnames if d != "CVS"]
         for name in names:
             p = os.path.join(dirpath, name)
+            digest = hashlib.md5()
             with open(p, "rb") as f:
-                files[os.path.relpath(p, top)] = f.read()
+                for piece in iter(lambda: f.read(1 << 20), b""):
+                    digest.update(piece)
+            files[os.path.relpath(p, top)] = digest.hexdigest()
     return files
 
 
@@ -338,7 +342,7 @@ class Bench:
                 figures[c.name].append(self.measure(self.plain, c, ["-Q", "commit", "-m", "round %d" % rnd], top))
         self.record("commit of %d changed files in 20 folders" % o.commit_files, figures)
 
-    def row_checkout(self, what, module, files, binary_glob=None, extra_env=None):
+    def row_checkout(self, what, module, files, binary_glob=None, extra_env=None, noop_what=None):
         src = os.path.join(self.work, module + "-src")
         os.makedirs(src)
         for path, size, text in files:
@@ -346,21 +350,30 @@ class Bench:
             os.makedirs(os.path.dirname(full), exist_ok=True)
             write_random(full, size, text, zlib.crc32(path.encode()))
         self.import_module(module, src, binary_glob)
+        expected = tree_files(src)
         shutil.rmtree(src)
         figures = {"ref": [], "ours": []}
+        noop = {"ref": [], "ours": []}
         rounds = 1 if module == "huge" else self.opts.rounds
         for rnd in range(rounds):
             for c in self.pairs(rnd):
                 where = os.path.join(self.work, "co-%s-%d" % (c.name, rnd))
                 os.makedirs(where)
                 figures[c.name].append(self.measure(self.plain, c, ["-Q", "checkout", module], where, extra_env))
+                if tree_files(os.path.join(where, module)) != expected:
+                    sys.exit("%s: the checkout of %s left files unlike the imported ones" % (c.name, module))
+                if noop_what:
+                    noop[c.name].append(self.measure(self.plain, c, ["-Q", "update"], os.path.join(where, module)))
                 shutil.rmtree(where)
         self.record(what, figures)
+        if noop_what:
+            self.record(noop_what, noop)
 
     def row_many(self):
         n = self.opts.many_files
         files = [("d%03d/s%05d.c" % (i // 200, i), 200, True) for i in range(n)]
-        self.row_checkout("checkout of %d small files" % n, "many", files)
+        self.row_checkout("checkout of %d small files" % n, "many", files,
+                          noop_what="no-op update of those %d files" % n)
 
     def row_big(self):
         mb = self.opts.big_mb
