@@ -97,8 +97,9 @@ int cmd_update(Run& run, const Args& args) {
     send_options(*c, o, optstring, "IWRul");
     if (!o.recursive())
         c->argument("-l");
-    // Files the working copy holds an exact revision of come as patches.
-    bool patches = !o.has('p') && !run.global.no_change;
+    // Files the working copy holds an exact revision of come as patches, from a
+    // server that says it can send them.
+    bool patches = !o.has('p') && !run.global.no_change && c->supports("update-patches");
     c->refetch_on_failure = patches;
     if (patches)
         c->argument("-u");

@@ -180,6 +180,21 @@ TEST(UpdateByDiff, PatchesTheFileAndAsksForItWholeWhenThePatchFails) {
     }
 }
 
+TEST(UpdateByDiff, AsksForPatchesOnlyFromAServerThatOffersThem) {
+    for (bool offered : {true, false}) {
+        ScratchDir dir;
+        make_working_copy(native_or_same("same\n"));
+        TestHost host;
+        std::string greeting = server_greeting();
+        if (!offered)
+            greeting.replace(greeting.find(" update-patches"), 15, "");
+        host.scripts = {greeting + "ok\n"};
+        ASSERT_EQ(chdir_into("mod"), 0);
+        ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+        EXPECT_EQ(host.sent.find("Argument -u\n") != std::string::npos, offered) << host.sent;
+    }
+}
+
 TEST(UpdateByDiff, PatchesABinaryFileByteForByte) {
     const std::string old_bytes = bytes("\x89PNG\r\n\0\r\nend\r"), new_bytes = bytes("\x89PNG\r\n\xff\n\0\r\nend\r");
     ScratchDir dir;
