@@ -205,33 +205,17 @@ FileInfo stat(const std::string& path) {
 }
 
 bool read_file(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
+    auto in = open_file(path);
+    if (!in)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     out.clear();
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t have = 0;
-    for (;;) {
-        if (have == out.size())
-            out.resize(have + 65536);
-        ssize_t got = ::read(fd, &out[have], out.size() - have);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        have += static_cast<size_t>(got);
+    try {
+        char piece[1 << 16];
+        while (size_t got = in->read(piece, sizeof piece))
+            out.append(piece, got);
+    } catch (const CvsError&) {
+        return false;
     }
-    out.resize(have);
-    ::close(fd);
     return true;
 }
 
