@@ -53,8 +53,8 @@ public:
     // skips it.
     Response next();
     using Sink = std::function<void(const char* data, size_t size)>;
-    // The file of the last response, in pieces of at most 64 KB, so a file of any
-    // size passes through a buffer of bounded size.
+    // The file of the last response, in pieces no larger than what the reader
+    // buffers anyway, so a file of any size passes through bounded memory.
     void read_file(const Sink& sink);
     // The same into memory, for what is shown or kept whole; refused above max_file.
     std::string read_file_text();
