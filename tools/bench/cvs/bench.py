@@ -196,8 +196,9 @@ def write_random(path, size, text, seed):
             left -= len(chunk)
 
 
-def tree_files(top):
-    """The working files under top (without the CVS folders): relative path -> MD5."""
+def tree_files(top, crlf=False):
+    """The working files under top (without the CVS folders): relative path -> MD5.
+    crlf: a Windows working copy, whose text files (all but *.bin here) have CR LF."""
     files = {}
     for dirpath, dirnames, names in os.walk(top):
         dirnames[:] = [d for d in dirnames if d != "CVS"]
@@ -205,6 +206,8 @@ def tree_files(top):
             p = os.path.join(dirpath, name)
             digest = hashlib.md5()
             with open(p, "rb") as f:
+                if crlf and not name.endswith(".bin"):
+                    digest.update(f.read().replace(b"\r\n", b"\n"))
                 for piece in iter(lambda: f.read(1 << 20), b""):
                     digest.update(piece)
             files[os.path.relpath(p, top)] = digest.hexdigest()
@@ -310,7 +313,7 @@ class Bench:
                     wc = os.path.join(self.work, "diff-" + c.name, module)
                     figures[c.name].append(self.measure(proxy, c, ["-Q", "-z%d" % level, "update"], wc))
                     # A fast update that leaves wrong files behind measures nothing.
-                    if tree_files(wc) != expected:
+                    if tree_files(wc, c.wine) != expected:
                         sys.exit("%s: the update left files unlike the committed ones" % c.name)
             files = o.diff_files + 1
             what = "update, one line changed in each of %d files (%d MB + %d x %d KB), -z%d" % (
@@ -360,7 +363,7 @@ class Bench:
                 where = os.path.join(self.work, "co-%s-%d" % (c.name, rnd))
                 os.makedirs(where)
                 figures[c.name].append(self.measure(self.plain, c, ["-Q", "checkout", module], where, extra_env))
-                if tree_files(os.path.join(where, module)) != expected:
+                if tree_files(os.path.join(where, module), c.wine) != expected:
                     sys.exit("%s: the checkout of %s left files unlike the imported ones" % (c.name, module))
                 if noop_what:
                     noop[c.name].append(self.measure(self.plain, c, ["-Q", "update"], os.path.join(where, module)))
@@ -443,6 +446,12 @@ def main():
             b = Bench(opts, fx, work)
             print("cvs benchmark: ours = %s; %d rounds; load average at start %.1f"
                   % (opts.native or opts.dll, opts.rounds, os.getloadavg()[0]))
+            if not opts.native:
+                # Every library command pays Wine's process start; the reference does not.
+                # (The peak memory shown is that of Wine's loader process alone.)
+                starts = [run_measured([harness.WINE, os.path.abspath(opts.host), "--dll", "Z:\\nonexistent.dll"],
+                                       work, harness._base_env(), 120).elapsed for _ in range(3)]
+                print("Wine process start (cvshost without a library): median %.2f s" % statistics.median(starts))
             for r in rows:
                 if r == "diff":
                     b.row_diff(False)
