@@ -1,10 +1,13 @@
 #include "client.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "base.h"
 #include "ignore.h"
+#include "md5.h"
+#include "rcs_diff.h"
 #include "sys.h"
 #include "timefmt.h"
 #include "zstream.h"
@@ -12,15 +15,75 @@
 namespace cvs {
 namespace {
 
-std::string to_crlf(const std::string& data) {
-    std::string out;
-    out.reserve(data.size() + data.size() / 16);
-    for (char c : data) {
-        if (c == '\n')
+void append_crlf(std::string& out, const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n')
             out += '\r';
-        out += c;
+        out += data[i];
     }
-    return out;
+}
+
+// Hands a file's bytes on to the working file as it is kept here (where text
+// files have CR LF, every line feed of a text file gains its carriage return),
+// gathered into writes of a useful size whatever pieces the connection gives.
+class WorkingFileSink {
+public:
+    WorkingFileSink(sys::FileWriter& file, bool crlf) : file_(file), crlf_(crlf) {}
+    void write(const char* data, size_t size) {
+        if (crlf_)
+            append_crlf(pending_, data, size);
+        else
+            pending_.append(data, size);
+        if (pending_.size() >= kWrite)
+            finish();
+    }
+    void finish() {
+        file_.write(pending_.data(), pending_.size());
+        pending_.clear();
+    }
+
+private:
+    static constexpr size_t kWrite = 1 << 16;
+    sys::FileWriter& file_;
+    bool crlf_;
+    std::string pending_;
+};
+
+// Reads both files in pieces: a large file costs no more memory than a small one.
+bool same_content(const std::string& a, const std::string& b) {
+    auto ra = sys::open_file(a), rb = sys::open_file(b);
+    if (!ra || !rb)
+        return false;
+    const size_t kPiece = 1 << 16;
+    std::unique_ptr<char[]> pa(new char[kPiece]), pb(new char[kPiece]);
+    for (;;) {
+        size_t na = ra->read(pa.get(), kPiece);
+        size_t nb = 0;
+        while (nb < na) {
+            size_t got = rb->read(pb.get() + nb, na - nb);
+            if (got == 0)
+                return false;
+            nb += got;
+        }
+        if (na == 0)
+            return rb->read(pb.get(), 1) == 0;
+        if (std::memcmp(pa.get(), pb.get(), na) != 0)
+            return false;
+    }
+}
+
+// False when from cannot be read.
+bool copy_file(const std::string& from, const std::string& to, bool writable, bool executable, int64_t mtime) {
+    auto in = sys::open_file(from);
+    if (!in)
+        return false;
+    auto out = sys::begin_file(to);
+    const size_t kPiece = 1 << 16;
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    while (size_t got = in->read(piece.get(), kPiece))
+        out->write(piece.get(), got);
+    out->commit(writable, executable, mtime);
+    return true;
 }
 
 std::string from_crlf(const std::string& data) {
@@ -148,8 +211,13 @@ int Client::timeout_seconds() {
     return static_cast<int>(seconds);
 }
 
+// Waiting on an open connection has no limit unless CVSLIB_TIMEOUT sets one: a
+// working server may be silent for minutes (preparing a large file), the host's
+// abort ends any wait at once, and a dead peer is noticed all the same (the
+// pipe closes with its process; a socket's keepalive probes fail).
 void Client::apply_timeout() {
-    stream_->set_idle_timeout(timeout_seconds());
+    bool chosen = host_.env("CVSLIB_TIMEOUT").has_value();
+    stream_->set_idle_timeout(chosen ? timeout_seconds() : 0);
 }
 
 void Client::connect() {
@@ -747,10 +815,12 @@ void Client::apply(const Response& r) {
     } else if (n == "MT") {
         write_mt(r.arg);
     } else if (n == "Mbinary") {
-        if (capture_output)
-            captured += r.data;
-        else
-            host_.out_binary(r.data);
+        reader_.read_file([this](const char* data, size_t size) {
+            if (capture_output)
+                captured.append(data, size);
+            else
+                host_.out_binary(std::string(data, size));
+        });
     } else if (n == "Mode") {
         pending_mode_ = r.arg;
     } else if (n == "Mod-time") {
@@ -758,7 +828,9 @@ void Client::apply(const Response& r) {
         if (!parse_rfc822(r.arg, t))
             throw ProtocolError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
         pending_mtime_ = t;
-    } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
+    } else if (n == "Checksum") {
+        pending_checksum_ = r.arg;
+    } else if (n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
         for (const std::string& name : split(r.arg, ' '))
             if (!name.empty())
@@ -769,7 +841,8 @@ void Client::apply(const Response& r) {
         // A listing from the root can carry folder responses about the root's
         // folders; they describe the repository, not this working copy. With -n
         // nothing local may change, whatever the server answers.
-    } else if (n == "Updated" || n == "Created" || n == "Update-existing" || n == "Merged") {
+    } else if (n == "Updated" || n == "Created" || n == "Update-existing" || n == "Merged" || n == "Rcs-diff" ||
+               n == "Patched") {
         apply_file_update(r);
     } else if (n == "Checked-in" || n == "New-entry") {
         apply_checked_in(r, n == "New-entry");
@@ -785,7 +858,7 @@ void Client::apply(const Response& r) {
             if (n == "Removed") {
                 if (!sys::stat(local.empty() ? "." : local).is_dir)
                     return;
-                keep_local_work(local, name, std::string());
+                keep_local_work(local, name, nullptr);
                 sys::remove_file(path);
                 entries(local).remove(name);
             } else if (n == "Remove-entry") {
@@ -798,13 +871,11 @@ void Client::apply(const Response& r) {
                 std::string target = r.lines.size() > 1 ? r.lines[1] : std::string();
                 if (!is_safe_name(target))
                     throw ProtocolError("protocol error: unsafe file name in Copy-file");
-                std::string data;
-                if (sys::read_file(path, data)) {
-                    sys::FileInfo info = sys::stat(path);
+                sys::FileInfo info = sys::stat(path);
+                if (info.exists && !info.is_dir) {
                     make_room_for_backup(local, target);
-                    sys::write_file_atomic(path_join(local, target), data, info.writable, info.executable,
-                                           info.mtime);
-                    copied_aside_ = path;
+                    if (copy_file(path, path_join(local, target), info.writable, info.executable, info.mtime))
+                        copied_aside_ = path;
                 }
             } else { // Notified: the oldest pending notification of that file is done
                 std::string dir = local.empty() ? "." : local;
@@ -842,7 +913,7 @@ void Client::apply(const Response& r) {
         else if (n == "Clear-sticky")
             remove_admin_file(dir, "Tag");
         else if (n == "Template")
-            write_admin_file(dir, "Template", r.data);
+            write_admin_file(dir, "Template", reader_.read_file_text());
         else if (n == "Clear-template")
             remove_admin_file(dir, "Template");
     }
@@ -855,7 +926,7 @@ void Client::apply(const Response& r) {
 // it answered for that text. Its removal is still kept aside, and a Copy-file just
 // before has already saved it.
 void Client::keep_local_work(const std::string& local, const std::string& name,
-                             const std::string& replacement) {
+                             const std::string* replacement) {
     std::string path = path_join(local, name);
     if (trust_replacements || saved_aside_.count(path))
         return;
@@ -866,16 +937,15 @@ void Client::keep_local_work(const std::string& local, const std::string& name,
     if (sent_unchanged_.count(path) || !sys::stat(path).exists)
         return;
     auto sent = sent_modified_.find(path);
-    bool removal = replacement.empty();
-    if (sent != sent_modified_.end() && !removal)
+    if (sent != sent_modified_.end() && replacement)
         return;
-    std::string old;
-    if (!sys::read_file(path, old) || old == replacement)
+    sys::FileInfo info = sys::stat(path);
+    if (replacement ? same_content(path, *replacement) : info.size == 0)
         return;
     std::string backup = ".#" + name + "." + (sent != sent_modified_.end() ? sent->second : "local");
     make_room_for_backup(local, backup);
-    sys::FileInfo info = sys::stat(path);
-    sys::write_file_atomic(path_join(local, backup), old, true, info.executable, info.mtime);
+    if (!copy_file(path, path_join(local, backup), true, info.executable, info.mtime))
+        return;
     host_.out("(Locally modified " + name + " moved to " + backup + ")\n");
 }
 
@@ -903,6 +973,37 @@ Entry Client::checked_file_entry(const Response& r, size_t min_lines) {
     return *entry;
 }
 
+void Client::print_file(bool binary) {
+    reader_.read_file([&](const char* data, size_t size) {
+        if (binary)
+            host_.out_binary(std::string(data, size));
+        else
+            host_.out(std::string(data, size));
+    });
+}
+
+// Patched is meant to carry a context diff; one that is not an RCS change text
+// fails to apply here, and the file is then asked for whole.
+std::optional<std::string> Client::patched_text(const std::string& path, bool binary) {
+    std::string diff = reader_.read_file_text();
+    std::string old;
+    if (!sys::read_file(path, old))
+        return std::nullopt;
+    if (crlf_ && !binary)
+        old = from_crlf(old);
+    return apply_rcs_diff(old, diff);
+}
+
+void Client::file_update_failed(const std::string& path, const std::string& why) {
+    if (refetch_on_failure) {
+        host_.err("cvs " + command_ + ": " + why + "; will refetch\n");
+        refetch.push_back(path);
+        return;
+    }
+    host_.err("cvs " + command_ + ": " + why + "\n");
+    failed_ = true;
+}
+
 void Client::apply_file_update(const Response& r) {
     std::string local = local_dir_of(r);
     const Entry entry = checked_file_entry(r, 3);
@@ -910,11 +1011,14 @@ void Client::apply_file_update(const Response& r) {
     int64_t mtime = pending_mtime_;
     pending_mtime_ = -1;
     pending_mode_.clear();
+    std::string checksum = pending_checksum_;
+    pending_checksum_.clear();
+    bool patch = r.name == "Rcs-diff" || r.name == "Patched";
+    bool binary = entry.is_binary();
     if (print_files) {
-        if (entry.is_binary())
-            host_.out_binary(r.data);
-        else
-            host_.out(r.data);
+        if (patch)
+            throw ProtocolError("protocol error: a patch where the whole file was asked for");
+        print_file(binary);
         return;
     }
     ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
@@ -937,10 +1041,37 @@ void Client::apply_file_update(const Response& r) {
     parse_mode(r.lines[2], writable, executable);
     if (options_.read_only)
         writable = false;
-    bool binary = entry.is_binary();
-    std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
-    keep_local_work(local, name, data);
-    sys::write_file_atomic(path, data, writable, executable, mtime);
+    std::optional<std::string> patched;
+    if (patch && !(patched = patched_text(path, binary))) {
+        file_update_failed(path, "could not patch " + path);
+        updated_fname_.clear();
+        return;
+    }
+    // The new content goes beside the file until it is whole and verified: a cut
+    // connection or a wrong checksum leaves the old file as it was.
+    auto file = sys::begin_file(path);
+    WorkingFileSink sink(*file, crlf_ && !binary);
+    Md5 md5;
+    if (patched) {
+        md5.update(*patched);
+        for (size_t at = 0; at < patched->size(); at += 1 << 16)
+            sink.write(patched->data() + at, std::min<size_t>(1 << 16, patched->size() - at));
+    } else {
+        reader_.read_file([&](const char* data, size_t size) {
+            md5.update(data, size);
+            sink.write(data, size);
+        });
+    }
+    sink.finish();
+    if (!checksum.empty() && !iequals(md5.hex(), checksum)) {
+        file_update_failed(path, std::string(patch ? "checksum failure after patch to " : "checksum failure on ") +
+                                     path);
+        updated_fname_.clear();
+        return;
+    }
+    if (file->written_path() != path)
+        keep_local_work(local, name, &file->written_path());
+    file->commit(writable, executable, mtime);
     int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
 
     Entry e = entry;
@@ -967,6 +1098,7 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
     std::string mode = pending_mode_;
     pending_mode_.clear();
     pending_mtime_ = -1;
+    pending_checksum_.clear();
     sys::FileInfo info = sys::stat(path);
     if (new_entry || e.is_added() || e.is_removed() || !info.exists) {
         e.timestamp = "dummy timestamp";

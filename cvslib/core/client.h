@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,6 +96,11 @@ public:
     bool save_modified_aside = false; // update -C: copy local edits aside first
     bool trust_replacements = false;  // commit: the server saw every sent file
     bool report_unknown = false;      // update: name files cvs does not know ("? name")
+    // update -u: a patch that does not apply, or a file whose checksum is wrong,
+    // leaves the file as it was and is listed in refetch, to be asked for whole;
+    // otherwise it fails the command.
+    bool refetch_on_failure = false;
+    std::vector<std::string> refetch;
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -113,11 +119,17 @@ private:
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
     void apply_file_update(const Response& r);
+    // The text of the local file with the patch of the last response applied (as
+    // the server sees it: LF line ends), or nullopt when it does not apply.
+    std::optional<std::string> patched_text(const std::string& path, bool binary);
+    void file_update_failed(const std::string& path, const std::string& why);
+    void print_file(bool binary);
     void apply_checked_in(const Response& r, bool new_entry);
-    void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);
+    // replacement: where the file's new content lies, or null for a removal.
+    void keep_local_work(const std::string& local, const std::string& name, const std::string* replacement);
     std::string local_dir_of(const Response& r);
     void check_abort();
-    int timeout_seconds(); // CVSLIB_TIMEOUT: how long any wait on the server may last
+    int timeout_seconds(); // CVSLIB_TIMEOUT, else 300: how long a connect may take
     void apply_timeout();
     // Makes stream_ the connection of the reader, the writer and the abort hook.
     void use_stream();
@@ -159,6 +171,7 @@ private:
     std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)
     std::set<std::string> notified_dirs_; // folders whose CVS/Notify went out already
     std::string pending_mode_;
+    std::string pending_checksum_;
     int64_t pending_mtime_ = -1;
     std::string mt_line_;
     bool in_updated_ = false;     // between "MT +updated" and "MT -updated"

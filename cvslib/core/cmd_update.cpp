@@ -97,9 +97,27 @@ int cmd_update(Run& run, const Args& args) {
     send_options(*c, o, optstring, "IWRul");
     if (!o.recursive())
         c->argument("-l");
+    // Files the working copy holds an exact revision of come as patches, from a
+    // server that says it can send them.
+    bool patches = !o.has('p') && !run.global.no_change && c->supports("update-patches");
+    c->refetch_on_failure = patches;
+    if (patches)
+        c->argument("-u");
     c->argument("--");
     c->send_files(o.rest, o.recursive(), SendMode::Contents);
     bool ok = c->run("update");
+    if (ok && !c->refetch.empty()) {
+        // A patch that failed left its file as it was, still at its old revision:
+        // asked for again without -u, it comes whole.
+        run.host.err("cvs update: refetching unpatchable files\n");
+        std::vector<std::string> again = std::move(c->refetch);
+        c->refetch.clear();
+        c->refetch_on_failure = false;
+        send_options(*c, o, optstring, "IWRul");
+        c->argument("--");
+        c->send_files(again, false, SendMode::Contents);
+        ok = c->run("update");
+    }
     if (ok && o.has('P') && !o.has('p') && !run.global.no_change) {
         if (o.rest.empty())
             prune_dir(*c, ".");

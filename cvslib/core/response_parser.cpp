@@ -29,6 +29,8 @@ const Shape kShapes[] = {
     {"Created", 2, true, false},
     {"Update-existing", 2, true, false},
     {"Merged", 2, true, false},
+    {"Rcs-diff", 2, true, false},
+    {"Patched", 2, true, false},
     {"Mode", 0, false, false},
     {"Mod-time", 0, false, false},
     {"Removed", 1, false, false},
@@ -92,7 +94,7 @@ ParseResult bad(std::string why) {
 
 const char* valid_responses() {
     return "ok error Valid-requests Force-gzip Checked-in New-entry Checksum Copy-file Updated Created "
-           "Update-existing Merged Mode Mod-time Removed Remove-entry Set-static-directory "
+           "Update-existing Merged Rcs-diff Patched Mode Mod-time Removed Remove-entry Set-static-directory "
            "Clear-static-directory Set-sticky Clear-sticky Edit-file Template Clear-template Notified "
            "Module-expansion Wrapper-rcsOption M Mbinary LOGM E F MT";
 }
@@ -142,11 +144,19 @@ ParseResult parse_response(const char* data, size_t size, Response& out, const P
             break;
         }
         uint64_t length = 0;
-        if (!parse_length(length_line, limits.max_file, length))
+        uint64_t most = limits.file_apart ? limits.max_file_apart : limits.max_file;
+        if (!parse_length(length_line, most, length))
             return bad("invalid file length in " + out.name + " response");
+        out.has_file = true;
+        out.file_size = length;
+        if (limits.file_apart) {
+            ParseResult r;
+            r.status = ParseStatus::Complete;
+            r.consumed = pos;
+            return r;
+        }
         if (size - pos < length)
             return need(pos + static_cast<size_t>(length), false);
-        out.has_file = true;
         out.data.assign(data + pos, static_cast<size_t>(length));
         pos += static_cast<size_t>(length);
     }

@@ -15,7 +15,8 @@ struct Response {
     std::string arg;                // the rest of the first line (after one blank)
     std::vector<std::string> lines; // the extra lines that this response carries
     bool has_file = false;
-    std::string data; // the file transmission, when has_file
+    std::string data; // the file transmission, when has_file (unless left to the reader)
+    uint64_t file_size = 0; // its length in bytes
     // A text line (M, LOGM, E) longer than one protocol line may be: arg is one
     // piece of it and the line goes on in the next response of the same name.
     bool continues = false;
@@ -23,7 +24,12 @@ struct Response {
 
 struct ParseLimits {
     size_t max_line = 1 << 20;      // one protocol line, in bytes
-    uint64_t max_file = 1ull << 30; // one file transmission, in bytes (fits a 32-bit process)
+    uint64_t max_file = 1ull << 30; // one file transmission held in memory, in bytes (fits a 32-bit process)
+    // The response ends with the length line: the caller reads the file_size
+    // bytes of the file itself (so they can go to disk without being held), and
+    // the length may then reach max_file_apart.
+    bool file_apart = false;
+    uint64_t max_file_apart = 1ull << 40;
 };
 
 enum class ParseStatus { Complete, NeedMore, Malformed };
@@ -40,8 +46,8 @@ struct ParseResult {
 //   response   = name [" " arg] LF extra
 //   extra      = the extra lines the name calls for (see the table in the source),
 //                then, for file-carrying names, mode LF length LF <length bytes>
-//   length     = 1*DIGIT, at most limits.max_file (a leading "z" is refused: we
-//                never offer gzip-file-contents)
+//   length     = 1*DIGIT, at most limits.max_file (max_file_apart with file_apart;
+//                a leading "z" is refused: we never offer gzip-file-contents)
 // The parser does no I/O and keeps no state: call it again with more bytes after
 // NeedMore. Unknown names are Malformed, since we listed the ones we accept.
 ParseResult parse_response(const char* data, size_t size, Response& out, const ParseLimits& limits = {});

@@ -89,7 +89,50 @@ Response ResponseReader::next_text_piece() {
     }
 }
 
+void ResponseReader::read_file(const Sink& sink) {
+    if (file_left_ > 0 && start_ < buffer_.size()) {
+        size_t take = buffer_.size() - start_;
+        if (take > file_left_)
+            take = static_cast<size_t>(file_left_);
+        const char* piece = buffer_.data() + start_;
+        start_ += take;
+        file_left_ -= take;
+        sink(piece, take);
+    }
+    if (start_ == buffer_.size()) {
+        buffer_.clear();
+        start_ = 0;
+    }
+    std::unique_ptr<char[]> chunk;
+    while (file_left_ > 0) {
+        if (!chunk)
+            chunk.reset(new char[kChunk]);
+        size_t want = file_left_ < kChunk ? static_cast<size_t>(file_left_) : kChunk;
+        size_t got = stream_->read(chunk.get(), want);
+        if (got == 0)
+            throw ProtocolError("end of file from server (the connection closed in the middle of a file)");
+        // Counted before the sink sees it: a sink that throws leaves the stream
+        // where the bytes it got end, so no byte is read twice.
+        file_left_ -= got;
+        sink(chunk.get(), got);
+    }
+}
+
+std::string ResponseReader::read_file_text() {
+    if (file_left_ > limits_.max_file)
+        throw ProtocolError("protocol error: file too large to hold (" + std::to_string(file_left_) + " bytes)");
+    std::string text;
+    text.reserve(static_cast<size_t>(file_left_));
+    read_file([&](const char* data, size_t size) { text.append(data, size); });
+    return text;
+}
+
+void ResponseReader::skip_file() {
+    read_file([](const char*, size_t) {});
+}
+
 Response ResponseReader::next() {
+    skip_file();
     for (;;) {
         if (!long_text_.empty())
             return next_text_piece();
@@ -97,6 +140,7 @@ Response ResponseReader::next() {
         ParseResult p = parse_response(buffer_.data() + start_, buffer_.size() - start_, r, limits_);
         if (p.status == ParseStatus::Complete) {
             start_ += p.consumed;
+            file_left_ = r.file_size;
             return r;
         }
         if (p.status == ParseStatus::Malformed) {

@@ -4,6 +4,8 @@
 //   ResponseReader pulls complete responses out of a stream
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +25,8 @@ public:
     virtual void close() = 0;
     // Makes a blocked read or write return soon; called from another thread.
     virtual void interrupt() {}
-    // A read that waits longer than this fails, so a silent server cannot hang us.
+    // A read or write that waits longer than this fails; 0 (the default) sets no
+    // limit, since a server preparing a large file may be silent for minutes.
     virtual void set_idle_timeout(int seconds) { (void)seconds; }
 };
 
@@ -42,10 +45,19 @@ private:
 
 class ResponseReader {
 public:
-    explicit ResponseReader(Stream* stream) : stream_(stream) {}
+    explicit ResponseReader(Stream* stream) : stream_(stream) { limits_.file_apart = true; }
     void set_stream(Stream* stream) { stream_ = stream; }
-    // The next response; throws CvsError on a malformed or truncated reply.
+    // The next response; throws CvsError on a malformed or truncated reply. A
+    // file it carries is not read yet (file_size says how long it is): read it
+    // with read_file or read_file_text before the next call, which otherwise
+    // skips it.
     Response next();
+    using Sink = std::function<void(const char* data, size_t size)>;
+    // The file of the last response, in pieces no larger than what the reader
+    // buffers anyway, so a file of any size passes through bounded memory.
+    void read_file(const Sink& sink);
+    // The same into memory, for what is shown or kept whole; refused above max_file.
+    std::string read_file_text();
     // One raw line (the pserver greeting "I LOVE YOU" comes before any response).
     std::string next_line(size_t max_line);
     // Bytes already read past the last response (handed over when compression starts).
@@ -54,6 +66,8 @@ public:
 private:
     static constexpr size_t kChunk = 1 << 16;
     void fill(size_t need);
+    void skip_file();
+    uint64_t file_left_ = 0; // bytes of the last response's file not yet read
     // A text response whose line has outgrown max_line is handed on in pieces
     // instead of being refused: a diff or log of a file with a very long line is
     // ordinary output. True when the buffer starts such a line.

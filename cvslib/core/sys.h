@@ -36,6 +36,29 @@ bool read_file(const std::string& path, std::string& out);
 // cost twice a create on Windows). mtime < 0 leaves the time of writing.
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime);
+
+// The same, written piece by piece, so a file of any size passes through a small
+// buffer. Until commit() nothing replaces the file at path; dropped before that,
+// the pieces written so far are removed again (a cut connection leaves the old
+// file whole, and no partial new one).
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    virtual void write(const char* data, size_t size) = 0;
+    // Where the pieces written so far lie (to compare them before committing).
+    virtual const std::string& written_path() const = 0;
+    virtual void commit(bool writable, bool executable, int64_t mtime) = 0;
+};
+std::unique_ptr<FileWriter> begin_file(const std::string& path);
+
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    // Up to size bytes; 0 at the end. Throws CvsError when the read fails.
+    virtual size_t read(char* buffer, size_t size) = 0;
+};
+// Null when the file cannot be opened.
+std::unique_ptr<FileReader> open_file(const std::string& path);
 // The same for a file holding secrets (the password file): always through a
 // temporary name, readable and writable by this user alone, whatever the umask,
 // the folder or the file it replaces allowed (POSIX mode 0600; on Windows an

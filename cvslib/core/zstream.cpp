@@ -13,7 +13,7 @@ namespace {
 class ZStream : public Stream {
 public:
     ZStream(std::unique_ptr<Stream> inner, int level, std::string already_read)
-        : inner_(std::move(inner)), in_(std::move(already_read)) {
+        : inner_(std::move(inner)), in_(std::move(already_read)), in_end_(in_.size()) {
         std::memset(&def_, 0, sizeof def_);
         std::memset(&inf_, 0, sizeof inf_);
         if (deflateInit(&def_, level) != Z_OK || inflateInit(&inf_) != Z_OK)
@@ -26,22 +26,23 @@ public:
 
     size_t read(char* buffer, size_t size) override {
         for (;;) {
-            if (in_pos_ >= in_.size()) {
+            if (in_pos_ >= in_end_) {
                 if (ended_)
                     return 0;
-                in_.resize(1 << 16);
-                size_t got = inner_->read(&in_[0], in_.size());
-                in_.resize(got);
+                // Sized once: a resize per read would clear the buffer each time.
+                if (in_.size() < kIn)
+                    in_.resize(kIn);
+                in_end_ = inner_->read(&in_[0], kIn);
                 in_pos_ = 0;
-                if (got == 0)
+                if (in_end_ == 0)
                     return 0;
             }
             inf_.next_in = reinterpret_cast<Bytef*>(&in_[in_pos_]);
-            inf_.avail_in = static_cast<uInt>(in_.size() - in_pos_);
+            inf_.avail_in = static_cast<uInt>(in_end_ - in_pos_);
             inf_.next_out = reinterpret_cast<Bytef*>(buffer);
             inf_.avail_out = static_cast<uInt>(size);
             int rc = inflate(&inf_, Z_SYNC_FLUSH);
-            in_pos_ = in_.size() - inf_.avail_in;
+            in_pos_ = in_end_ - inf_.avail_in;
             size_t produced = size - inf_.avail_out;
             if (rc == Z_STREAM_END)
                 ended_ = true;
@@ -83,8 +84,10 @@ private:
         } while (def_.avail_out == 0 || def_.avail_in > 0);
     }
 
+    static constexpr size_t kIn = 1 << 16;
     std::unique_ptr<Stream> inner_;
-    std::string in_;
+    std::string in_; // compressed bytes; those before in_end_ are valid
+    size_t in_end_;
     size_t in_pos_ = 0;
     bool ended_ = false;
     z_stream def_;

@@ -31,7 +31,9 @@
  *                       output, then looks up CVSLIB_YESNO ("yes"/"y" reverts).
  * Extra environment names: CVSLIB_TIMEOUT (seconds that any wait on the server
  * may last: connecting, a reply, a write the server does not take, a server
- * program that stays after its input ends; default 300). CVS_CLIENT_LOG is never
+ * program that stays after its input ends; default 300 for connecting and for a
+ * server program that stays, no limit for replies and writes, where a dead peer
+ * is noticed by TCP keepalive or the pipe closing and abort ends the wait). CVS_CLIENT_LOG is never
  * honoured. The password file (HOME/.cvspass) is only ever readable by the user.
  */
 #ifndef CVS2NTLIB_H

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -58,8 +60,10 @@ ssize_t write_without_sigpipe(int fd, const char* data, size_t size) {
 
 // Reads and writes on descriptors, waking every 200 ms so an interrupt (which
 // sets the flag from another thread) ends a blocked call, and counting the
-// wakings without progress against the idle limit, in both directions: a server
-// that stops reading hangs a large commit as surely as one that stops answering.
+// wakings without progress against the idle limit, when one is set, in both
+// directions: a server that stops reading hangs a large commit as surely as one
+// that stops answering. Without one a dead peer is still noticed: a pipe ends
+// with its process, and a socket's keepalive probes fail.
 class FdStream : public Stream {
 public:
     FdStream(int in, int out, pid_t child) : in_(in), out_(out), child_(child) {}
@@ -74,7 +78,7 @@ public:
             int rc = ::poll(&p, 1, 200);
             if (rc < 0 && errno != EINTR)
                 fail("read failed: " + errno_text());
-            if (rc == 0 && ++idle_ticks > idle_limit_ticks_)
+            if (rc == 0 && idle_limit_ticks_ > 0 && ++idle_ticks > idle_limit_ticks_)
                 fail("the server did not answer in time");
             if (rc <= 0)
                 continue;
@@ -97,7 +101,7 @@ public:
             int rc = ::poll(&p, 1, 200);
             if (rc < 0 && errno != EINTR)
                 fail("write failed: " + errno_text());
-            if (rc == 0 && ++idle_ticks > idle_limit_ticks_)
+            if (rc == 0 && idle_limit_ticks_ > 0 && ++idle_ticks > idle_limit_ticks_)
                 fail("the server did not read what was sent in time");
             if (rc <= 0)
                 continue;
@@ -147,8 +151,9 @@ private:
     // or a broken connection: then it is ended, so the caller gets its error.
     void reap_child() {
         int waited_ms = 0, nap = 1;
+        int limit_ms = (idle_limit_ticks_ > 0 ? idle_limit_ticks_ : kReapTicks) * 200;
         while (!child_ended()) {
-            if (interrupted_ || broken_ || waited_ms > idle_limit_ticks_ * 200) {
+            if (interrupted_ || broken_ || waited_ms > limit_ms) {
                 end_child();
                 break;
             }
@@ -171,7 +176,8 @@ private:
         ::waitpid(child_, nullptr, 0);
     }
 
-    int idle_limit_ticks_ = 300 * 5;
+    static constexpr int kReapTicks = 300 * 5;
+    int idle_limit_ticks_ = 0; // none: a working server may be silent for minutes
     int in_, out_;
     pid_t child_;
     std::atomic<bool> interrupted_{false};
@@ -199,85 +205,126 @@ FileInfo stat(const std::string& path) {
 }
 
 bool read_file(const std::string& path, std::string& out) {
+    auto in = open_file(path);
+    if (!in)
+        return false;
+    out.clear();
+    try {
+        char piece[1 << 16];
+        while (size_t got = in->read(piece, sizeof piece))
+            out.append(piece, got);
+    } catch (const CvsError&) {
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+class PosixFileWriter : public FileWriter {
+public:
+    explicit PosixFileWriter(const std::string& path) : path_(path) {
+        temp_ = path_join(path_dir(path), ".#cvstmp." + std::to_string(::getpid()) + "." + path_name(path));
+        // A new file is written in place; O_EXCL makes sure it really is new.
+        bool fresh = ::access(path.c_str(), F_OK) != 0;
+        written_ = fresh ? path : temp_;
+        fd_ = ::open(written_.c_str(), O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC), 0600);
+        if (fd_ < 0 && fresh && errno == EEXIST) {
+            written_ = temp_;
+            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (fd_ < 0)
+            throw CvsError("cannot write " + path + ": " + errno_text());
+    }
+    ~PosixFileWriter() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_)
+            ::unlink(written_.c_str());
+    }
+
+    void write(const char* data, size_t size) override {
+        while (size > 0) {
+            ssize_t put = ::write(fd_, data, size);
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw CvsError("cannot write " + path_ + ": " + errno_text());
+            }
+            data += put;
+            size -= static_cast<size_t>(put);
+        }
+    }
+
+    const std::string& written_path() const override { return written_; }
+
+    void commit(bool writable, bool executable, int64_t mtime) override {
+        mode_t mode = 0444 | (writable ? 0200 : 0) | (executable ? 0111 : 0);
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, mode & ~(mask & 0022));
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0)
+            throw CvsError("cannot write " + path_ + ": " + errno_text());
+        if (mtime >= 0) {
+            struct timeval tv[2];
+            tv[0].tv_sec = tv[1].tv_sec = static_cast<time_t>(mtime);
+            tv[0].tv_usec = tv[1].tv_usec = 0;
+            ::utimes(written_.c_str(), tv);
+        }
+        if (written_ != path_ && ::rename(temp_.c_str(), path_.c_str()) != 0)
+            throw CvsError("cannot replace " + path_ + ": " + errno_text());
+        committed_ = true;
+    }
+
+private:
+    std::string path_, temp_, written_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+class PosixFileReader : public FileReader {
+public:
+    explicit PosixFileReader(int fd) : fd_(fd) {}
+    ~PosixFileReader() override { ::close(fd_); }
+    size_t read(char* buffer, size_t size) override {
+        for (;;) {
+            ssize_t got = ::read(fd_, buffer, size);
+            if (got >= 0)
+                return static_cast<size_t>(got);
+            if (errno != EINTR)
+                throw CvsError("read failed: " + errno_text());
+        }
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+std::unique_ptr<FileWriter> begin_file(const std::string& path) {
+    return std::make_unique<PosixFileWriter>(path);
+}
+
+std::unique_ptr<FileReader> open_file(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
-        return false;
+        return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return false;
+        return nullptr;
     }
-    out.clear();
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t have = 0;
-    for (;;) {
-        if (have == out.size())
-            out.resize(have + 65536);
-        ssize_t got = ::read(fd, &out[have], out.size() - have);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        have += static_cast<size_t>(got);
-    }
-    out.resize(have);
-    ::close(fd);
-    return true;
+    return std::make_unique<PosixFileReader>(fd);
 }
 
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime) {
-    std::string dir = path_dir(path);
-    std::string temp = path_join(dir, ".#cvstmp." + std::to_string(::getpid()) + "." + path_name(path));
-    // A new file is written in place; O_EXCL makes sure it really is new.
-    bool fresh = ::access(path.c_str(), F_OK) != 0;
-    const std::string& target = fresh ? path : temp;
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | (fresh ? O_EXCL : O_TRUNC), 0600);
-    if (fd < 0 && fresh && errno == EEXIST) {
-        fresh = false;
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    }
-    const std::string& written = fresh ? path : temp;
-    if (fd < 0)
-        throw CvsError("cannot write " + path + ": " + errno_text());
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            std::string why = errno_text();
-            ::close(fd);
-            ::unlink(written.c_str());
-            throw CvsError("cannot write " + path + ": " + why);
-        }
-        done += static_cast<size_t>(put);
-    }
-    mode_t mode = 0444 | (writable ? 0200 : 0) | (executable ? 0111 : 0);
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, mode & ~(mask & 0022));
-    if (::close(fd) != 0) {
-        ::unlink(written.c_str());
-        throw CvsError("cannot write " + path + ": " + errno_text());
-    }
-    if (mtime >= 0) {
-        struct timeval tv[2];
-        tv[0].tv_sec = tv[1].tv_sec = static_cast<time_t>(mtime);
-        tv[0].tv_usec = tv[1].tv_usec = 0;
-        ::utimes(written.c_str(), tv);
-    }
-    if (fresh)
-        return;
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        std::string why = errno_text();
-        ::unlink(temp.c_str());
-        throw CvsError("cannot replace " + path + ": " + why);
-    }
+    auto file = begin_file(path);
+    file->write(data.data(), data.size());
+    file->commit(writable, executable, mtime);
 }
 
 void write_private_file(const std::string& path, const std::string& data) {
@@ -446,6 +493,21 @@ bool connect_cancellable(int fd, const sockaddr* addr, socklen_t len, const std:
 
 } // namespace
 
+namespace {
+
+// Replies have no time limit, so a host that vanished must be found out another
+// way: probes after a minute of silence, failing the connection about two
+// minutes later when none is answered (a busy server's system still answers).
+void watch_peer(int fd) {
+    int on = 1, idle = 60, interval = 10, count = 6;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+} // namespace
+
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
                                     int timeout_seconds) {
     addrinfo hints{};
@@ -470,6 +532,7 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std
         }
         if (ok) {
             ::freeaddrinfo(list);
+            watch_peer(fd);
             return std::make_unique<FdStream>(fd, fd, -1);
         }
         ::close(fd);

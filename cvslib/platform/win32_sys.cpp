@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 
 #include <atomic>
 #include <cstring>
@@ -88,7 +89,7 @@ public:
             if (e != WSAEWOULDBLOCK)
                 throw ProtocolError("read failed: " + system_message(static_cast<DWORD>(e)));
             if (!wait(false)) {
-                if (++idle > idle_limit_)
+                if (idle_limit_ > 0 && ++idle > idle_limit_)
                     throw ProtocolError("the server did not answer in time");
             } else {
                 idle = 0;
@@ -109,7 +110,7 @@ public:
                     throw Aborted();
                 if (e != WSAEWOULDBLOCK)
                     throw ProtocolError("write failed: " + system_message(static_cast<DWORD>(e)));
-                if (!wait(true) && ++idle > idle_limit_)
+                if (!wait(true) && idle_limit_ > 0 && ++idle > idle_limit_)
                     throw ProtocolError("the server did not read what was sent in time");
                 continue;
             }
@@ -149,7 +150,7 @@ private:
 
     SOCKET s_;
     std::atomic<bool> interrupted_{false};
-    int idle_limit_ = 300 * 5;
+    int idle_limit_ = 0; // none: a working server may be silent for minutes
 };
 
 // Reads poll the anonymous pipe from the child; writes go to a named pipe opened
@@ -178,7 +179,7 @@ public:
                 fail("read failed: " + system_message(e));
             }
             if (avail == 0) {
-                if (waited_ms > static_cast<DWORD>(idle_limit_) * 1000)
+                if (idle_limit_ > 0 && waited_ms > static_cast<DWORD>(idle_limit_) * 1000)
                     fail("the server did not answer in time");
                 Sleep(nap);
                 waited_ms += nap;
@@ -259,7 +260,7 @@ private:
                     write_failed(GetLastError());
                 return put;
             }
-            if (interrupted_ || ticks >= idle_limit_ * 5) {
+            if (interrupted_ || (idle_limit_ > 0 && ticks >= idle_limit_ * 5)) {
                 // The buffer must not be left to a write still in flight.
                 CancelIo(out_);
                 GetOverlappedResult(out_, &ov, &put, TRUE);
@@ -274,7 +275,7 @@ private:
     HANDLE write_done_;
     std::atomic<bool> interrupted_{false};
     bool broken_ = false;
-    int idle_limit_ = 300;
+    int idle_limit_ = 0;
 };
 
 // The child's standard input. Its reading end is an ordinary inheritable handle;
@@ -367,70 +368,104 @@ bool read_file(const std::string& path, std::string& out) {
     return true;
 }
 
+namespace {
+
+class Win32FileWriter : public FileWriter {
+public:
+    explicit Win32FileWriter(const std::string& path) : path_(path) {
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            h_ = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            written_ = path;
+            // Someone made it meanwhile: then it is replaced the careful way.
+        }
+        if (h_ == INVALID_HANDLE_VALUE) {
+            written_ = path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
+                                                     std::to_string(GetCurrentThreadId()) + "." + path_name(path));
+            h_ = CreateFileA(written_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        }
+        if (h_ == INVALID_HANDLE_VALUE)
+            throw CvsError("cannot write " + path + ": " + last_error());
+    }
+    ~Win32FileWriter() override {
+        if (h_ != INVALID_HANDLE_VALUE)
+            CloseHandle(h_);
+        if (!committed_)
+            DeleteFileA(written_.c_str());
+    }
+
+    void write(const char* data, size_t size) override {
+        while (size > 0) {
+            DWORD chunk = size > (1u << 24) ? (1u << 24) : static_cast<DWORD>(size);
+            DWORD put = 0;
+            if (!WriteFile(h_, data, chunk, &put, nullptr))
+                throw CvsError("cannot write " + path_ + ": " + last_error());
+            data += put;
+            size -= put;
+        }
+    }
+
+    const std::string& written_path() const override { return written_; }
+
+    void commit(bool writable, bool executable, int64_t mtime) override {
+        (void)executable;
+        if (mtime >= 0) {
+            FILETIME ft = filetime_from_unix(mtime);
+            SetFileTime(h_, nullptr, &ft, &ft);
+        }
+        CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        if (written_ != path_) {
+            clear_readonly(path_);
+            if (!MoveFileExA(written_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+                throw CvsError("cannot replace " + path_ + ": " + last_error());
+        }
+        committed_ = true;
+        if (!writable)
+            SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+
+private:
+    std::string path_, written_;
+    HANDLE h_ = INVALID_HANDLE_VALUE;
+    bool committed_ = false;
+};
+
+class Win32FileReader : public FileReader {
+public:
+    explicit Win32FileReader(HANDLE h) : h_(h) {}
+    ~Win32FileReader() override { CloseHandle(h_); }
+    size_t read(char* buffer, size_t size) override {
+        DWORD want = size > (1u << 24) ? (1u << 24) : static_cast<DWORD>(size);
+        DWORD got = 0;
+        if (!ReadFile(h_, buffer, want, &got, nullptr))
+            throw CvsError("read failed: " + last_error());
+        return got;
+    }
+
+private:
+    HANDLE h_;
+};
+
+} // namespace
+
+std::unique_ptr<FileWriter> begin_file(const std::string& path) {
+    return std::make_unique<Win32FileWriter>(path);
+}
+
+std::unique_ptr<FileReader> open_file(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<Win32FileReader>(h);
+}
+
 void write_file_atomic(const std::string& path, const std::string& data, bool writable, bool executable,
                        int64_t mtime) {
-    (void)executable;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        HANDLE h =
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            size_t done = 0;
-            bool ok = true;
-            while (ok && done < data.size()) {
-                DWORD chunk =
-                    data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
-                DWORD put = 0;
-                ok = WriteFile(h, data.data() + done, chunk, &put, nullptr) != 0;
-                done += put;
-            }
-            if (ok && mtime >= 0) {
-                FILETIME ft = filetime_from_unix(mtime);
-                SetFileTime(h, nullptr, &ft, &ft);
-            }
-            std::string why = ok ? std::string() : last_error();
-            CloseHandle(h);
-            if (!ok) {
-                DeleteFileA(path.c_str());
-                throw CvsError("cannot write " + path + ": " + why);
-            }
-            if (!writable)
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-            return;
-        }
-        // Someone made it meanwhile: replace it the careful way.
-    }
-    std::string temp =
-        path_join(path_dir(path), ".#cvstmp." + std::to_string(GetCurrentProcessId()) + "." +
-                                      std::to_string(GetCurrentThreadId()) + "." + path_name(path));
-    HANDLE h =
-        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        throw CvsError("cannot write " + path + ": " + last_error());
-    size_t done = 0;
-    while (done < data.size()) {
-        DWORD chunk = data.size() - done > (1u << 24) ? (1u << 24) : static_cast<DWORD>(data.size() - done);
-        DWORD put = 0;
-        if (!WriteFile(h, data.data() + done, chunk, &put, nullptr)) {
-            std::string why = last_error();
-            CloseHandle(h);
-            DeleteFileA(temp.c_str());
-            throw CvsError("cannot write " + path + ": " + why);
-        }
-        done += put;
-    }
-    if (mtime >= 0) {
-        FILETIME ft = filetime_from_unix(mtime);
-        SetFileTime(h, nullptr, &ft, &ft);
-    }
-    CloseHandle(h);
-    clear_readonly(path);
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        std::string why = last_error();
-        DeleteFileA(temp.c_str());
-        throw CvsError("cannot replace " + path + ": " + why);
-    }
-    if (!writable)
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    auto file = begin_file(path);
+    file->write(data.data(), data.size());
+    file->commit(writable, executable, mtime);
 }
 
 namespace {
@@ -667,6 +702,19 @@ bool connect_cancellable(SOCKET s, const sockaddr* addr, int len, const std::fun
 
 } // namespace
 
+namespace {
+
+// Replies have no time limit, so a host that vanished must be found out another
+// way: probes after a minute of silence, every ten seconds after that (the
+// system gives up after its own count of unanswered probes).
+void watch_peer(SOCKET s) {
+    tcp_keepalive values{1, 60000, 10000};
+    DWORD returned = 0;
+    WSAIoctl(s, SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned, nullptr, nullptr);
+}
+
+} // namespace
+
 std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std::function<bool()>& cancelled,
                                     int timeout_seconds) {
     start_winsock();
@@ -694,6 +742,7 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std
             freeaddrinfo(list);
             BOOL nodelay = TRUE;
             setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&nodelay), sizeof nodelay);
+            watch_peer(s);
             return std::make_unique<SocketStream>(s);
         }
         closesocket(s);

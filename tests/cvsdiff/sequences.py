@@ -222,6 +222,16 @@ SEQUENCES = [
         co(), write("a.txt", "line1 local\nline2 on trunk\nline3\n"), co("-r", "REL_1"), co("-A"),
         co("-r", "BR1"), cvs("update", "-A")]),
 
+    # -- updates by diff ------------------------------------------------------------
+    # an unchanged file comes as a patch ("P"), lines added, dropped and replaced,
+    # across sticky revisions too; the result is the same file either way
+    ("update-by-diff", [
+        co(), other("a.txt", "line1\nline2 on trunk\nline3\nline4 by bob\n"), cvs("update"),
+        other("a.txt", "line0 by bob\nline1\nline2 on trunk, by bob\nline3\n"), cvs("update"),
+        exists("a.txt", text="line0 by bob\nline1\nline2 on trunk, by bob\nline3\n"),
+        cvs("update", "-r", "REL_1"), cvs("update", "-A"), cvs("update", "-r", "BR1", "b.txt"),
+        exists("b.txt", text="b1\nb2 on branch\n")]),
+
     # -- a new file from the server over a file of the user ----------------------
     ("created-over-unversioned-file", [
         co(), write("n.txt", "mine\n"), other_new("n.txt", "theirs\n"),

@@ -15,6 +15,7 @@
 
 #include "base.h"
 #include "cvsroot.h"
+#include "md5.h"
 #include "sys.h"
 #include "test_support.h"
 #include "timefmt.h"
@@ -114,6 +115,120 @@ TEST(Update, SendsOnlyChangedFilesAndKeepsMergeResultsAsCvsRecordsThem) {
     std::string entries = read_text("CVS/Entries");
     EXPECT_EQ(entries.find("/a.txt/1.2/Result of merge+"), 0u) << entries;
     EXPECT_EQ(host.out_text, "C a.txt\n");
+}
+
+std::string md5_of(const std::string& text) {
+    cvs::Md5 md5;
+    md5.update(text);
+    return md5.hex();
+}
+
+// A file response for mod/a.txt at 1.2 (Rcs-diff or Updated), after its Checksum.
+std::string file_reply(const std::string& name, const std::string& data, const std::string& checksum,
+                       const std::string& options = "") {
+    return "Mod-time 15 Dec 2026 03:39:49 -0000\nChecksum " + checksum + "\n" + name + " ./\nmod/a.txt\n/a.txt/1.2//" +
+           options + "/\nu=rw,g=r,o=r\n" + std::to_string(data.size()) + "\n" + data;
+}
+
+TEST(UpdateByDiff, PatchesTheFileAndAsksForItWholeWhenThePatchFails) {
+    const std::string old_text = "one\ntwo\nthree\n", new_text = "one\nTWO\nthree\n";
+    const std::string diff = "d2 1\na2 1\nTWO\n";
+    const std::string whole = file_reply("Updated", new_text, md5_of(new_text)) + "M U a.txt\nok\n";
+    struct Case {
+        const char* what;
+        std::string reply;   // to the update with -u
+        std::string refetch; // to the update that asks again, when one is expected
+        int code;
+        std::string file; // a.txt afterwards
+        const char* entry; // its entry's start afterwards
+        const char* message;
+    } cases[] = {
+        {"a patch with its checksum", file_reply("Rcs-diff", diff, md5_of(new_text)) + "M P a.txt\nok\n", "", 0,
+         new_text, "/a.txt/1.2/", ""},
+        {"a checksum that does not match", file_reply("Rcs-diff", diff, md5_of("other\n")) + "ok\n", whole, 0,
+         new_text, "/a.txt/1.2/", "checksum failure after patch to a.txt; will refetch"},
+        {"a patch that does not apply", file_reply("Rcs-diff", "d9 1\n", md5_of(new_text)) + "ok\n", whole, 0,
+         new_text, "/a.txt/1.2/", "could not patch a.txt; will refetch"},
+        {"a context diff sent as Patched", file_reply("Patched", "*** a.txt\n--- a.txt\n", md5_of(new_text)) +
+         "ok\n", whole, 0, new_text, "/a.txt/1.2/", "could not patch a.txt; will refetch"},
+        {"a whole file that fails its checksum too", file_reply("Rcs-diff", diff, md5_of("other\n")) + "ok\n",
+         file_reply("Updated", new_text, md5_of("other\n")) + "ok\n", 1, old_text, "/a.txt/1.1/",
+         "checksum failure on a.txt"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        make_working_copy(native_or_same(old_text));
+        TestHost host;
+        host.scripts = {server_greeting() + c.reply + c.refetch};
+        ASSERT_EQ(chdir_into("mod"), 0);
+        EXPECT_EQ(run(host, {"update"}), c.code) << c.what << ": " << host.err_text;
+        EXPECT_EQ(read_text("a.txt"), native_or_same(c.file)) << c.what;
+        EXPECT_EQ(read_text("CVS/Entries").find(c.entry), 0u) << c.what << ": " << read_text("CVS/Entries");
+        EXPECT_NE(host.err_text.find(c.message), std::string::npos) << c.what << ": " << host.err_text;
+        // The first request asks for patches; a second one, for the file alone, does not.
+        size_t first = host.sent.find("update\n");
+        ASSERT_NE(first, std::string::npos) << c.what;
+        EXPECT_NE(host.sent.substr(0, first).find("Argument -u\n"), std::string::npos) << c.what;
+        std::string again = host.sent.substr(first + 7);
+        EXPECT_EQ(again.find("Argument -u\n"), std::string::npos) << c.what;
+        EXPECT_EQ(again.find("\nupdate\n") != std::string::npos, !c.refetch.empty()) << c.what << ": " << again;
+        if (!c.refetch.empty()) {
+            EXPECT_NE(again.find("Argument a.txt\n"), std::string::npos) << c.what << ": " << again;
+        }
+        for (const auto& name : cvs::sys::list_dir("."))
+            EXPECT_EQ(name.find(".#"), std::string::npos) << c.what << " left " << name;
+    }
+}
+
+TEST(UpdateByDiff, AsksForPatchesOnlyFromAServerThatOffersThem) {
+    for (bool offered : {true, false}) {
+        ScratchDir dir;
+        make_working_copy(native_or_same("same\n"));
+        TestHost host;
+        std::string greeting = server_greeting();
+        if (!offered)
+            greeting.replace(greeting.find(" update-patches"), 15, "");
+        host.scripts = {greeting + "ok\n"};
+        ASSERT_EQ(chdir_into("mod"), 0);
+        ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+        EXPECT_EQ(host.sent.find("Argument -u\n") != std::string::npos, offered) << host.sent;
+    }
+}
+
+TEST(UpdateByDiff, PatchesABinaryFileByteForByte) {
+    const std::string old_bytes = bytes("\x89PNG\r\n\0\r\nend\r"), new_bytes = bytes("\x89PNG\r\n\xff\n\0\r\nend\r");
+    ScratchDir dir;
+    make_working_copy(old_bytes);
+    int64_t t = cvs::sys::stat("mod/a.txt").mtime;
+    write_text("mod/CVS/Entries", "/a.txt/1.1/" + cvs::format_entries_time(t) + "/-kb/\nD\n");
+    TestHost host;
+    host.scripts = {server_greeting() + file_reply("Rcs-diff", "a1 1\n\xff\n", md5_of(new_bytes), "-kb") +
+                    "M P a.txt\nok\n"};
+    ASSERT_EQ(chdir_into("mod"), 0);
+    ASSERT_EQ(run(host, {"update"}), 0) << host.err_text;
+    EXPECT_EQ(read_text("a.txt"), new_bytes);
+    EXPECT_EQ(read_text("CVS/Entries").find("/a.txt/1.2/Tue Dec 15 03:39:49 2026/-kb/"), 0u);
+    EXPECT_EQ(host.out_text, "P a.txt\n");
+}
+
+// A file far larger than any buffer of the reader arrives whole, with its line
+// ends made native, and one cut short leaves the file it would replace as it was.
+TEST(LargeFile, ArrivesWholeOrNotAtAll) {
+    std::string big;
+    for (int i = 0; big.size() < (3u << 20); ++i)
+        big += "line " + std::to_string(i) + " of a file larger than every buffer on its way\n";
+    for (bool cut : {false, true}) {
+        ScratchDir dir;
+        make_working_copy(native_or_same("small\n"));
+        TestHost host;
+        std::string reply = file_reply("Updated", big, md5_of(big));
+        host.scripts = {server_greeting() + (cut ? reply.substr(0, reply.size() - 1000) : reply + "ok\n")};
+        ASSERT_EQ(chdir_into("mod"), 0);
+        EXPECT_EQ(run(host, {"update"}), cut ? cvs::kExitTrouble : 0) << host.err_text;
+        EXPECT_TRUE(read_text("a.txt") == native_or_same(cut ? "small\n" : big)) << "cut " << cut;
+        EXPECT_EQ(read_text("CVS/Entries").find(cut ? "/a.txt/1.1/" : "/a.txt/1.2/"), 0u) << "cut " << cut;
+        EXPECT_EQ(cvs::sys::list_dir(".").size(), 2u) << "cut " << cut; // a.txt and CVS, no temporary
+    }
 }
 
 // A folder's files are described from one listing of it; each must still go
@@ -235,6 +350,8 @@ TEST(HostileServer, FailsCleanlyAndLosesNothing) {
         {"connection closed in the middle of a file",
          "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw,g=r,o=r\n100\npartial data", "end of file from server"},
         {"connection closed before the end of the reply", "M working...\n", "end of file from server"},
+        {"connection closed in the middle of a patch",
+         "Rcs-diff ./\nmod/a.txt\n/a.txt/1.2///\nu=rw,g=r,o=r\n40\nd1 1\na1 1\nnew", "end of file from server"},
         {"length beyond any bound", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\n99999999999999\n",
          "invalid file length"},
         {"length that is not a number", "Updated ./\nmod/a.txt\n/a.txt/1.2///\nu=rw\nten\n",

@@ -86,11 +86,13 @@ struct Outcome {
 // Runs "diff a.txt" against the stall server in the given mode. A command that
 // has not ended after a minute is a hang: the program stops there, since the
 // blocked thread cannot be taken back.
-Outcome run_against(const std::string& mode, const std::string& timeout, bool abort_soon) {
+// timeout: null leaves CVSLIB_TIMEOUT unset.
+Outcome run_against(const std::string& mode, const char* timeout, bool abort_soon) {
     AbortableHost host;
     host.real_connections = true;
     host.vars["CVS_RSH"] = own_folder() + "/" + CVSLIB_STALL_SERVER;
-    host.vars["CVSLIB_TIMEOUT"] = timeout;
+    if (timeout)
+        host.vars["CVSLIB_TIMEOUT"] = timeout;
     std::string root = ":ext:alice@" + mode + ":/repo";
     auto done = std::async(std::launch::async, [&] {
         Outcome o;
@@ -103,7 +105,7 @@ Outcome run_against(const std::string& mode, const std::string& timeout, bool ab
         host.abort();
     }
     if (done.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
-        ADD_FAILURE() << mode << ": the command hangs (timeout " << timeout << ", abort " << abort_soon << ")";
+        ADD_FAILURE() << mode << ": the command hangs (timeout " << (timeout ? timeout : "unset") << ", abort " << abort_soon << ")";
         std::fflush(nullptr);
         std::_Exit(1);
     }
@@ -127,8 +129,14 @@ TEST(StalledServer, EveryWaitEndsAtTheTimeLimitOrAtAnAbort) {
         {"a server that stops answering and stays", "silent", "2", false, cvs::kExitTrouble,
          "did not answer in time"},
         {"a server that stops answering, abort", "silent", "300", true, 1, "aborted by the user"},
+        // Without a limit (a server preparing a large file may be silent for
+        // minutes) an abort still ends the wait, in either direction.
+        {"a server that stops answering, no limit, abort", "silent", nullptr, true, 1, "aborted by the user"},
+        {"a server that stops reading, no limit, abort", "deaf", nullptr, true, 1, "aborted by the user"},
         // SIGPIPE's default action would end this whole test program here.
         {"a server that went away", "gone", "300", false, cvs::kExitTrouble, "the server closed the connection"},
+        {"a server that went away, no limit", "gone", nullptr, false, cvs::kExitTrouble,
+         "the server closed the connection"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;

@@ -84,7 +84,7 @@ std::string server_greeting() {
            "Unchanged "
            "Is-modified Argument Argumentx Global_option Sticky Notify expand-modules co update ci add "
            "remove "
-           "list log diff editors watchers watch-add noop\n"
+           "list log diff editors watchers watch-add update-patches noop\n"
            "ok\n";
 }
 

@@ -1,11 +1,16 @@
 // The small formats: Entries lines, CVSROOT texts, the password scrambling and
-// .cvspass, time stamps and option parsing.
+// .cvspass, time stamps, option parsing, RCS change texts and MD5 digests.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 #include "base.h"
 #include "commands.h"
 #include "cvsroot.h"
 #include "entries.h"
+#include "md5.h"
+#include "rcs_diff.h"
 #include "sys.h"
 #include "test_support.h"
 #include "timefmt.h"
@@ -202,6 +207,72 @@ TEST(SafeNames, AcceptOnlyPlainComponents) {
     // Names Windows would turn into a device or into another name.
     for (const char* special : {"CON", "aux.c", "Com1.txt", "lpt9", "nul", "CVS.", "CVS ", "sub. "})
         EXPECT_EQ(cvs::is_safe_name(special), !cvs::sys::native_crlf()) << special;
+}
+
+} // namespace
+
+namespace {
+
+TEST(RcsChangeText, AppliesWhatDiffNWritesAndRefusesEverythingElse) {
+    const std::string text = "one\ntwo\nthree\n";
+    struct Case {
+        const char* what;
+        std::string text, script;
+        std::optional<std::string> result;
+    } cases[] = {
+        {"a changed middle line", text, "d2 1\na2 1\nTWO\n", "one\nTWO\nthree\n"},
+        {"lines added before the first", text, "a0 2\nzero\nhalf\n", "zero\nhalf\none\ntwo\nthree\n"},
+        {"the last line dropped", text, "d3 1\n", "one\ntwo\n"},
+        {"every line dropped", text, "d1 3\n", ""},
+        {"several commands in order", text, "d1 1\na1 1\nONE\nd3 1\na3 2\nTHREE\nfour\n",
+         "ONE\ntwo\nTHREE\nfour\n"},
+        {"a last line without its line feed", text, "d3 1\na3 1\nend", "one\ntwo\nend"},
+        {"an original without a final line feed", "a\nb", "d2 1\na2 1\nc\n", "a\nc\n"},
+        {"no commands at all", text, "", text},
+        {"bytes a text conversion would harm", std::string("\0\r\n\r", 4), "a1 1\n\xff\r\n",
+         std::string("\0\r\n\xff\r\n\r", 7)},
+        {"commands out of order", text, "d3 1\nd1 1\n", std::nullopt},
+        {"a deletion past the end", text, "d3 2\n", std::nullopt},
+        {"an addition past the end", text, "a4 1\nx\n", std::nullopt},
+        {"fewer added lines than counted", text, "a1 2\nonly\n", std::nullopt},
+        {"an unterminated line before more", text, "a1 2\nx", std::nullopt},
+        {"line zero deleted", text, "d0 1\n", std::nullopt},
+        {"a count of nothing", text, "d1 0\n", std::nullopt},
+        {"an unknown command", text, "c1 1\n", std::nullopt},
+        {"a context diff (what Patched may carry)", text, "*** a\n--- b\n", std::nullopt},
+        {"a command without its line feed", text, "d1 1", std::nullopt},
+        {"a number beyond any file", text, "d99999999999999999999 1\n", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cvs::apply_rcs_diff(c.text, c.script), c.result) << c.what;
+}
+
+TEST(Md5, MatchesTheReferenceDigestsWhateverThePieces) {
+    // RFC 1321's test suite.
+    const std::pair<const char*, const char*> suite[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, digest] : suite) {
+        cvs::Md5 whole;
+        whole.update(text);
+        EXPECT_EQ(whole.hex(), digest) << text;
+        // Fed in uneven pieces the digest is the same.
+        cvs::Md5 pieces;
+        std::string rest = text;
+        for (size_t n = 1; !rest.empty(); n = n * 3 % 71 + 1) {
+            size_t take = std::min(n, rest.size());
+            pieces.update(rest.data(), take);
+            rest.erase(0, take);
+        }
+        EXPECT_EQ(pieces.hex(), digest) << text;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// libFuzzer target: raw bytes as a server's reply. The response parser must take
-// any input without a crash, an overread or an unbounded allocation, and every
-// response it accepts must be consumed exactly. Built as a fuzzer with clang;
+// libFuzzer target: raw bytes as a server's reply. The response parser (and the
+// patcher of Rcs-diff change texts) must take any input without a crash, an
+// overread or an unbounded allocation, and every response it accepts must be
+// consumed exactly. Built as a fuzzer with clang;
 // the corpus in tests/cvslib/corpus replays through the same function as a test.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "base.h"
 #include "cvsroot.h"
 #include "entries.h"
+#include "rcs_diff.h"
 #include "response_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,5 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const cvs::CvsError&) {
     }
     (void)cvs::parse_entry(first);
+    // And as an RCS change text applied to the rest.
+    std::string all(p, size);
+    (void)cvs::apply_rcs_diff(all.substr(first.size()), all);
     return 0;
 }
