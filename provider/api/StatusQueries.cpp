@@ -61,7 +61,7 @@ LONG QueryOne(const StatusName& name, CStatusBatch& batch, CStatusFolderRepair& 
     std::string timestamp = EntryField(line, kEntryTimestamp);
     LONG merged = IsMergeTimestamp(timestamp) &&
                           status::HasUnresolvedConflict(timestamp, FormatWriteTime(facts.writeTime))
-                      ? SCC_STATUS_MERGED
+                      ? static_cast<LONG>(SCC_STATUS_MERGED)
                       : 0;
     bool checkedOut = batch.IsCheckedOut(name, signs);
     // A fresh, unchanged file from cvs becomes read-only once this call has
