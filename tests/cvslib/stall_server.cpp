@@ -6,6 +6,9 @@
 //           stays after its input ends (a remote shell that does not go away)
 //   gone    reads the start-up requests, closes its input, answers and exits:
 //           the next write of the client meets a pipe without a reader
+// Once it has answered the start-up it leaves an empty file "stall-server-answered" in
+// its current folder: a test that aborts must abort the stall, not a start that is slow
+// (a 32-bit server under emulation takes minutes to start).
 // The sleeps end by themselves, so a failed test leaves nothing behind for long.
 #include <chrono>
 #include <cstdio>
@@ -24,6 +27,8 @@ void answer_startup() {
                         "Modified Unchanged Is-modified Argument Argumentx Global_option diff noop\nok\n";
     std::fwrite(reply, 1, std::strlen(reply), stdout);
     std::fflush(stdout);
+    if (std::FILE* marker = std::fopen("stall-server-answered", "wb"))
+        std::fclose(marker);
 }
 
 void linger() {

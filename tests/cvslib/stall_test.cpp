@@ -83,9 +83,24 @@ struct Outcome {
     std::string err;
 };
 
+// Whether the server has answered the start-up (it leaves a marker in the working
+// folder) before the command ends. A slow start is no stall: a 32-bit server under
+// emulation may take minutes to start, and an abort before it answers would stop the
+// wait for its answer instead of the stalled wait the case is about.
+bool server_answered(std::future<Outcome>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+    while (std::chrono::steady_clock::now() < limit) {
+        if (exists("stall-server-answered"))
+            return true;
+        if (done.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+            return false;
+    }
+    return false;
+}
+
 // Runs "diff a.txt" against the stall server in the given mode. A command that
-// has not ended after a minute is a hang: the program stops there, since the
-// blocked thread cannot be taken back.
+// has not ended a minute after the server answered (and the abort, if any) is a
+// hang: the program stops there, since the blocked thread cannot be taken back.
 // timeout: null leaves CVSLIB_TIMEOUT unset.
 Outcome run_against(const std::string& mode, const char* timeout, bool abort_soon) {
     AbortableHost host;
@@ -94,13 +109,14 @@ Outcome run_against(const std::string& mode, const char* timeout, bool abort_soo
     if (timeout)
         host.vars["CVSLIB_TIMEOUT"] = timeout;
     std::string root = ":ext:alice@" + mode + ":/repo";
-    auto done = std::async(std::launch::async, [&] {
+    std::future<Outcome> done = std::async(std::launch::async, [&] {
         Outcome o;
         o.code = cvs::run_cvs(host, "cvs", {"-d", root, "diff", "a.txt"});
         o.err = host.err_text;
         return o;
     });
     if (abort_soon) {
+        EXPECT_TRUE(server_answered(done)) << mode << ": the server never answered the start-up";
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         host.abort();
     }
@@ -112,18 +128,27 @@ Outcome run_against(const std::string& mode, const char* timeout, bool abort_soo
     return done.get();
 }
 
+struct StallCase {
+    const char* what;
+    const char* mode;
+    const char* timeout;
+    bool abort;
+    int code;
+    const char* message;
+};
+
+void check_stall_case(const StallCase& c) {
+    ScratchDir dir;
+    make_large_change();
+    Outcome o = run_against(c.mode, c.timeout, c.abort);
+    EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
+}
+
 TEST(StalledServer, EveryWaitEndsAtTheTimeLimitOrAtAnAbort) {
-    struct Case {
-        const char* what;
-        const char* mode;
-        const char* timeout;
-        bool abort;
-        int code;
-        const char* message;
-    } cases[] = {
+    const StallCase cases[] = {
         {"a server that stops reading, time limit", "deaf", "2", false, cvs::kExitTrouble,
          "did not read what was sent in time"},
-        {"a server that stops reading, abort", "deaf", "300", true, 1, "aborted by the user"},
         // The reply never comes, and the server stays after its input ends: the
         // time limit's error must come out instead of a wait for that process.
         {"a server that stops answering and stays", "silent", "2", false, cvs::kExitTrouble,
@@ -138,13 +163,15 @@ TEST(StalledServer, EveryWaitEndsAtTheTimeLimitOrAtAnAbort) {
         {"a server that went away, no limit", "gone", nullptr, false, cvs::kExitTrouble,
          "the server closed the connection"},
     };
-    for (const Case& c : cases) {
-        ScratchDir dir;
-        make_large_change();
-        Outcome o = run_against(c.mode, c.timeout, c.abort);
-        EXPECT_EQ(o.code, c.code) << c.what << ": " << o.err;
-        EXPECT_NE(o.err.find(c.message), std::string::npos) << c.what << ": " << o.err;
-    }
+    for (const StallCase& c : cases)
+        check_stall_case(c);
+}
+
+// Apart from the others so that the 32-bit build, where every server start costs
+// minutes, can run this one alone: an abort from another thread ends a write that
+// the server never reads.
+TEST(StalledServerAbort, AnAbortEndsAWriteTheServerNeverReads) {
+    check_stall_case({"a server that stops reading, abort", "deaf", "300", true, 1, "aborted by the user"});
 }
 
 } // namespace

@@ -144,7 +144,8 @@ protected:
                 return static_cast<int>(i);
         return -1;
     }
-    static HINSTANCE Resources() { return GetModuleHandleA(nullptr); }
+    // The module that holds the test: in the x86 lane a DLL, whose resources the process lacks.
+    static HINSTANCE Resources() { return TestModule(); }
 };
 
 TEST_F(SwitcherTest, ListsEveryProviderAndMarksTheActiveOne) {

@@ -81,21 +81,24 @@ inline HWND FindProcessWindow(DWORD process, const char* className, bool visible
     return search.found;
 }
 
+struct ClassCount {
+    const char* className;
+    int n;
+};
+
+// A named function, not a lambda: a lambda cannot carry the 32-bit build's stdcall convention.
+inline BOOL CALLBACK CountClassWindow(HWND window, LPARAM data) {
+    auto* count = reinterpret_cast<ClassCount*>(data);
+    char name[256] = {0};
+    GetClassNameA(window, name, sizeof(name));
+    if (lstrcmpA(name, count->className) == 0)
+        ++count->n;
+    return TRUE;
+}
+
 inline int CountWindowsOfClass(const char* className) {
-    struct Count {
-        const char* className;
-        int n;
-    } count = {className, 0};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* c = reinterpret_cast<Count*>(data);
-            char name[256] = {0};
-            GetClassNameA(window, name, sizeof(name));
-            if (lstrcmpA(name, c->className) == 0)
-                ++c->n;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    ClassCount count = {className, 0};
+    EnumWindows(CountClassWindow, reinterpret_cast<LPARAM>(&count));
     return count.n;
 }
 
