@@ -8,6 +8,7 @@
 
 #include "../core/commands.h"
 #include "../core/host.h"
+#include "../core/sys.h"
 #include "console.h"
 
 namespace {
@@ -47,6 +48,11 @@ public:
         if (n == "CVSLIB_YESNO")
             return console::read_answer(); // the question is already on standard output
         return std::nullopt;
+    }
+    std::optional<int> run_interactive(const std::vector<std::string>& argv) override {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return cvs::sys::run_and_wait(argv);
     }
     bool aborted() override { return aborted_; }
     void set_active_stream(cvs::Stream* stream) override {

@@ -584,6 +584,13 @@ void Client::send_questionable(const std::string& dir, const std::vector<Entry>&
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
     if (names.empty()) {
         if (!is_cvs_dir(".")) {
+            // Like cvs, a folder that is no working copy stands for the working
+            // copies right below it.
+            std::vector<std::string> below = recursive ? working_folders_below() : std::vector<std::string>();
+            if (!below.empty()) {
+                send_files(below, recursive, mode, force);
+                return;
+            }
             host_.err("cvs " + command_ + ": in directory .:\n");
             throw CvsError("there is no version here; run 'cvs checkout' first");
         }
@@ -618,6 +625,15 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
                 c = '/';
         argument(name);
     }
+}
+
+std::vector<std::string> Client::working_folders_below() {
+    std::vector<std::string> out;
+    for (const sys::DirEntry& d : sys::list_dir_info("."))
+        if (d.info.is_dir && is_safe_name(d.name) && is_cvs_dir(d.name))
+            out.push_back(d.name);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 std::string Client::local_dir_of(const Response& r) {
@@ -765,7 +781,8 @@ void Client::apply(const Response& r) {
                 valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
-    } else if (leave_working_copy || options_.no_change) {
+    } else if (leave_working_copy || options_.no_change ||
+               (exporting && n != "Updated" && n != "Created" && n != "Update-existing")) {
         // A listing from the root can carry folder responses about the root's
         // folders; they describe the repository, not this working copy. With -n
         // nothing local may change, whatever the server answers.
@@ -917,7 +934,10 @@ void Client::apply_file_update(const Response& r) {
             host_.out(r.data);
         return;
     }
-    ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
+    if (exporting)
+        sys::make_dirs(local.empty() ? "." : local);
+    else
+        ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
     if (r.name == "Created" && sys::stat(path).exists) {
@@ -942,6 +962,10 @@ void Client::apply_file_update(const Response& r) {
     keep_local_work(local, name, data);
     sys::write_file_atomic(path, data, writable, executable, mtime);
     int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
+    if (exporting) {
+        flush_updated_line();
+        return;
+    }
 
     Entry e = entry;
     if (r.name == "Merged") {

@@ -26,6 +26,7 @@ struct GlobalOptions {
     bool read_only = false;  // -r or CVSREAD
     bool no_change = false;  // -n
     int compression = 0;     // -z
+    std::string editor;      // -e: the log message editor
 };
 
 // How a file of the working copy is described to the server.
@@ -95,6 +96,7 @@ public:
     bool save_modified_aside = false; // update -C: copy local edits aside first
     bool trust_replacements = false;  // commit: the server saw every sent file
     bool report_unknown = false;      // update: name files cvs does not know ("? name")
+    bool exporting = false;           // export: the files alone, no CVS folders or entries
     std::string captured;
     std::vector<std::string> module_expansions;
     std::set<std::string> touched_dirs;
@@ -112,6 +114,8 @@ private:
     void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
+    std::vector<std::string> working_folders_below(); // of ".", sorted
+
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
     void keep_local_work(const std::string& local, const std::string& name, const std::string& replacement);

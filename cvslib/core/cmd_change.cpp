@@ -2,6 +2,7 @@
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
+#include "log_message.h"
 #include "sys.h"
 #include "timefmt.h"
 
@@ -73,6 +74,49 @@ std::string add_name(std::string name) {
     return name;
 }
 
+// What the commit will change, for the editor's template: the files named (or
+// below the folder) that are added, removed or differ from their entries.
+std::vector<ChangedFile> files_to_commit(Client& local, const std::vector<std::string>& names, bool recursive,
+                                         bool force, const std::string& revision) {
+    std::vector<ChangedFile> out;
+    for (const std::string& path : expand_files(local, names, recursive)) {
+        std::string dir = path_dir(path);
+        const Entry* e = local.entries(dir).find(path_name(path));
+        if (!e)
+            continue;
+        ChangedFile f{ChangedFile::Kind::Modified, path, revision};
+        if (e->is_added())
+            f.kind = ChangedFile::Kind::Added;
+        else if (e->is_removed())
+            f.kind = ChangedFile::Kind::Removed;
+        else if (!force && local.is_unchanged(path, *e))
+            continue;
+        std::string sticky = e->tag.empty() ? read_admin_line(dir.empty() ? "." : dir, "Tag") : e->tag;
+        if (f.tag.empty() && !sticky.empty() && sticky[0] == 'T')
+            f.tag = sticky.substr(1);
+        out.push_back(f);
+    }
+    return out;
+}
+
+// -m, else -F's file, else what the user writes in the editor.
+std::string commit_message(Run& run, const Options& o, bool recursive) {
+    if (o.has('m'))
+        return o.value('m');
+    std::string message;
+    if (o.has('F')) {
+        if (!sys::read_file(o.value('F'), message))
+            throw CvsError("cannot read log message file " + o.value('F'));
+        return message;
+    }
+    Client local(run.host, run.global, "commit", run.program);
+    std::vector<ChangedFile> files = files_to_commit(local, o.rest, recursive, o.has('f') || o.has('r'), o.value('r'));
+    if (files.empty())
+        return message; // nothing to describe: the server says so
+    auto edited = edit_log_message(run.host, choose_editor(run.host, run.global.editor), files);
+    return edited ? *edited : message;
+}
+
 } // namespace
 
 int cmd_commit(Run& run, const Args& args) {
@@ -82,11 +126,8 @@ int cmd_commit(Run& run, const Args& args) {
     for (const auto& opt : o.opts)
         if (opt.first == 'l' || opt.first == 'f' || opt.first == 'R')
             recursive = opt.first == 'R';
-    std::string message = o.value('m');
-    if (o.has('F')) {
-        if (!sys::read_file(o.value('F'), message))
-            throw CvsError("cannot read log message file " + o.value('F'));
-    }
+    if (o.has('m') && o.has('F'))
+        throw OptionError("commit: cannot specify both a message and a log file");
     if (o.has('c')) {
         // Every changed file must be under an edit of ours (a CVS/Base copy).
         Client local(run.host, run.global, "commit", run.program);
@@ -104,6 +145,7 @@ int cmd_commit(Run& run, const Args& args) {
         if (missing)
             throw CvsError("correct above errors first!");
     }
+    std::string message = commit_message(run, o, recursive);
     auto c = run.open();
     c->argument("-m");
     c->argument(message);
@@ -122,7 +164,8 @@ int cmd_commit(Run& run, const Args& args) {
     c->report_unknown = true; // the server names them ("? name") as for update
     std::vector<std::string> described =
         run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, recursive));
-    c->send_files(o.rest, recursive, SendMode::Contents, o.has('f'));
+    // As with cvs, -r commits every file named, changed or not, so each goes with its text.
+    c->send_files(o.rest, recursive, SendMode::Contents, o.has('f') || o.has('r'));
     bool ok = c->run("ci");
     c->close();
     if (ok && !described.empty())

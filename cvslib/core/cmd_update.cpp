@@ -54,15 +54,17 @@ std::vector<std::string> existing_checkouts(Client& c, const Options& o) {
     return out;
 }
 
-} // namespace
-
-int cmd_checkout(Run& run, const Args& args) {
-    const std::string optstring = "ANPRcflnpsk:d:r:D:j:";
-    Options o = parse_options(args, 0, optstring, "checkout");
+// checkout and export: the modules expanded first, then fetched. export leaves
+// no CVS folders and so never merges into a working copy.
+int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool exporting) {
+    Options o = parse_options(args, 0, optstring, run.command);
     if (o.rest.empty())
         throw CvsError("must specify at least one module or directory");
+    if (exporting && !o.has('r') && !o.has('D'))
+        throw CvsError("must specify a tag or date");
     auto c = run.open();
     c->print_files = o.has('p');
+    c->exporting = exporting;
     for (const std::string& m : o.rest)
         c->argument(m);
     c->send_cwd_as_root();
@@ -70,7 +72,7 @@ int cmd_checkout(Run& run, const Args& args) {
         return 1;
     // A module checked out here already is described as update describes it, so
     // the server merges into it instead of replacing the user's work.
-    if (!o.has('p')) {
+    if (!o.has('p') && !exporting) {
         c->report_unknown = true;
         for (const std::string& dir : existing_checkouts(*c, o))
             c->send_tree(dir, o.recursive(), SendMode::Contents);
@@ -82,9 +84,19 @@ int cmd_checkout(Run& run, const Args& args) {
     for (const std::string& m : o.rest)
         c->argument(m);
     c->send_cwd_as_root();
-    bool ok = c->run("co");
+    bool ok = c->run(exporting ? "export" : "co");
     c->close();
     return finish(ok);
+}
+
+} // namespace
+
+int cmd_checkout(Run& run, const Args& args) {
+    return fetch_modules(run, args, "ANPRcflnpsk:d:r:D:j:", false);
+}
+
+int cmd_export(Run& run, const Args& args) {
+    return fetch_modules(run, args, "NflnRk:d:r:D:", true);
 }
 
 int cmd_update(Run& run, const Args& args) {

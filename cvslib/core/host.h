@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stream.h"
 
@@ -25,6 +26,13 @@ public:
     // A connection supplied by the host in place of the one the CVSROOT names
     // (scripted servers in tests, raw bytes from a fuzzer); null for the real one.
     virtual std::unique_ptr<Stream> connection_override() { return nullptr; }
+    // Runs a program the user works in (the log message editor) and waits for it:
+    // its exit status, or nullopt where no user is at hand to work in one (the
+    // library inside an IDE), and the command goes on without it.
+    virtual std::optional<int> run_interactive(const std::vector<std::string>& argv) {
+        (void)argv;
+        return std::nullopt;
+    }
 };
 
 } // namespace cvs
