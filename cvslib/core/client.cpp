@@ -154,7 +154,7 @@ void Client::apply_timeout() {
 
 void Client::connect() {
     check_abort();
-    std::string where;
+    std::string where, missing_root;
     naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
@@ -185,6 +185,12 @@ void Client::connect() {
                 break;
             }
             case CvsRoot::Method::Local: {
+                // The repository is on this machine: like cvs, name the one that is
+                // not there rather than what the server makes of it.
+                if (command_ != "init" && !sys::stat(path_join(root_.path, "CVSROOT")).is_dir) {
+                    missing_root = path_join(root_.path, "CVSROOT");
+                    return;
+                }
                 where = "local server";
                 // As with cvs, CVS_SERVER names the server program for :fork: too.
                 std::string server = host_.env("CVS_SERVER").value_or(program_.empty() ? "cvs" : program_);
@@ -193,6 +199,8 @@ void Client::connect() {
             }
             }
     });
+    if (!missing_root.empty())
+        throw CvsError(missing_root + ": No such file or directory");
     use_stream();
     if (root_.method == CvsRoot::Method::Pserver) {
         authenticate(false);
@@ -598,6 +606,11 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
         send_directory("");
         return;
     }
+    // Names above this folder ("../f") need the server's leave to go up so far.
+    for (const std::string& raw : names)
+        max_dotdot_ = std::max(max_dotdot_, leading_dotdots(raw));
+    if (max_dotdot_ > 0 && supports("Max-dotdot"))
+        send_line("Max-dotdot " + std::to_string(max_dotdot_));
     for (const std::string& raw : names) {
         std::string name = strip_slash(raw);
         for (char& c : name)
@@ -636,9 +649,34 @@ std::vector<std::string> Client::working_folders_below() {
     return out;
 }
 
+// How many ".." a path starts with ("../../f": 2).
+int Client::leading_dotdots(const std::string& path) {
+    std::string p = path;
+    if (sys::backslash_separates())
+        std::replace(p.begin(), p.end(), '\\', '/');
+    int n = 0;
+    for (const std::string& part : split(p, '/')) {
+        if (part == "..")
+            ++n;
+        else if (!part.empty() && part != ".")
+            break;
+    }
+    return n;
+}
+
 std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
-    if (!is_safe_relative_path(local))
+    // The folders above this one that the command's own names reach (Max-dotdot)
+    // are the server's to write in; no others.
+    std::string below;
+    int ups = 0;
+    for (const std::string& part : split(local, '/')) {
+        if (below.empty() && part == "..")
+            ++ups;
+        else
+            below = path_join(below, part);
+    }
+    if (ups > max_dotdot_ || !is_safe_relative_path(below))
         throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
                        "\"");
     return local;
@@ -774,7 +812,12 @@ void Client::apply(const Response& r) {
         if (!parse_rfc822(r.arg, t))
             throw ProtocolError("protocol error: invalid Mod-time \"" + r.arg.substr(0, 60) + "\"");
         pending_mtime_ = t;
-    } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
+    } else if (n == "Edit-file") {
+        std::string name = path_name(strip_slash(r.lines.empty() ? std::string() : r.lines[0]));
+        if (!is_safe_name(name))
+            throw ProtocolError("protocol error: unsafe file name in Edit-file");
+        edit_files.push_back(path_join(local_dir_of(r), name));
+    } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
         for (const std::string& name : split(r.arg, ' '))
             if (!name.empty())

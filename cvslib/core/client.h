@@ -99,6 +99,7 @@ public:
     bool exporting = false;           // export: the files alone, no CVS folders or entries
     std::string captured;
     std::vector<std::string> module_expansions;
+    std::vector<std::string> edit_files; // Edit-file: the edits the server recorded (edit -c)
     std::set<std::string> touched_dirs;
 
     // The repository folder relative to the root, from an absolute or relative server path.
@@ -115,6 +116,7 @@ private:
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
     std::vector<std::string> working_folders_below(); // of ".", sorted
+    static int leading_dotdots(const std::string& path);
 
     void apply_file_update(const Response& r);
     void apply_checked_in(const Response& r, bool new_entry);
@@ -168,6 +170,7 @@ private:
     bool in_updated_ = false;     // between "MT +updated" and "MT -updated"
     std::string updated_text_;    // the group's text ("U ") before the name
     std::string updated_fname_;   // the name of that group, "" when none waits
+    int max_dotdot_ = 0; // the levels above "." the command's names reach
     bool crlf_ = false;
     bool failed_ = false;
     int64_t latest_stamp_ = -1;

@@ -200,14 +200,17 @@ int cmd_add(Run& run, const Args& args) {
         std::string dir = path_dir(name), file = path_name(name);
         if (!is_safe_name(file)) {
             // As with cvs, the other names are still added; the command fails.
-            run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
+            if (!run.global.quiet)
+                run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
             skipped = true;
             continue;
         }
         names.push_back(name);
         std::string d = dir.empty() ? "." : dir;
-        if (!is_cvs_dir(d))
-            throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
+        if (!is_cvs_dir(d)) {
+            run.host.err("cvs add: in directory `" + d + "':\n");
+            throw CvsError("there is no version here; do `cvs checkout' first");
+        }
         sys::FileInfo info = sys::stat(name);
         if (info.is_dir) {
             // The parent goes first, as cvs sends it: a server that has not heard

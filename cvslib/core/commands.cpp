@@ -338,7 +338,9 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
         return kExitTrouble;
     } catch (const CvsError& e) {
-        host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
+        // Before the command word is known, cvs names only itself.
+        host.err((command == "cvs" ? std::string("cvs: ") : "cvs [" + command + " aborted]: ") +
+                 std::string(e.what()) + "\n");
         return 1;
     } catch (const std::bad_alloc&) {
         host.err("cvs [" + command + " aborted]: out of memory\n");
