@@ -575,18 +575,30 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode, bo
 // the server answers with "? name" lines as cvs prints them.
 void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                                std::vector<std::string> names) {
+    for (const std::string& name : unknown_names(dir, listed, std::move(names)))
+        send_line("Questionable " + name);
+}
+
+std::vector<std::string> Client::unknown_names(const std::string& dir, const std::vector<Entry>& listed,
+                                               std::vector<std::string> names) {
     IgnoreList ignore;
     if (auto home = host_.env("HOME"))
         ignore.add_file(path_join(*home, ".cvsignore"));
+    if (auto env = host_.env("CVSIGNORE"))
+        ignore.add(*env);
+    for (const std::string& p : ignore_patterns)
+        ignore.add(p);
     ignore.add_file(path_join(dir, ".cvsignore"));
     std::sort(names.begin(), names.end());
+    std::vector<std::string> out;
     for (const std::string& name : names) {
         bool known = false;
         for (const Entry& e : listed)
             known |= e.name == name;
         if (!known && !ignore.ignored(name) && is_safe_name(name) && name.find('\n') == std::string::npos)
-            send_line("Questionable " + name);
+            out.push_back(name);
     }
+    return out;
 }
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
@@ -668,6 +680,8 @@ std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
     // The folders above this one that the command's own names reach (Max-dotdot)
     // are the server's to write in; no others.
+    if (!local.empty() && local[0] == '/')
+        throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) + "\"");
     std::string below;
     int ups = 0;
     for (const std::string& part : split(local, '/')) {
@@ -771,6 +785,11 @@ void Client::write_mt(const std::string& arg) {
         updated_fname_.clear();
     } else if (tag == "-updated") {
         in_updated_ = false;
+    } else if (tag == "+importmergecmd" || tag == "-importmergecmd") {
+        in_merge_hint_ = tag[0] == '+';
+    } else if (tag == "text" && data == "cvs" && in_merge_hint_ && name_root_in_hints) {
+        // The command to run names the repository as the user named it, as cvs prints it.
+        mt_line_ += "cvs -d " + root_text_;
     } else if (in_updated_) {
         if (tag == "fname")
             updated_fname_ = data;
@@ -817,7 +836,9 @@ void Client::apply(const Response& r) {
         if (!is_safe_name(name))
             throw ProtocolError("protocol error: unsafe file name in Edit-file");
         edit_files.push_back(path_join(local_dir_of(r), name));
-    } else if (n == "Checksum" || n == "Wrapper-rcsOption" || n == "Force-gzip") {
+    } else if (n == "Wrapper-rcsOption") {
+        wrapper_lines.push_back(r.arg);
+    } else if (n == "Checksum" || n == "Force-gzip") {
     } else if (n == "Valid-requests") {
         for (const std::string& name : split(r.arg, ' '))
             if (!name.empty())

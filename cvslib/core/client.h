@@ -96,14 +96,21 @@ public:
     bool save_modified_aside = false; // update -C: copy local edits aside first
     bool trust_replacements = false;  // commit: the server saw every sent file
     bool report_unknown = false;      // update: name files cvs does not know ("? name")
+    std::vector<std::string> ignore_patterns; // update -I: names not to report
     bool exporting = false;           // export: the files alone, no CVS folders or entries
     std::string captured;
     std::vector<std::string> module_expansions;
-    std::vector<std::string> edit_files; // Edit-file: the edits the server recorded (edit -c)
+    std::vector<std::string> edit_files;    // Edit-file: the edits the server recorded (edit -c)
+    std::vector<std::string> wrapper_lines; // Wrapper-rcsOption: the server's cvswrappers
+    bool name_root_in_hints = false;        // import's merge hint names the root given with -d
     std::set<std::string> touched_dirs;
 
     // The repository folder relative to the root, from an absolute or relative server path.
     std::string relative_repository(const std::string& server_path) const;
+    std::vector<std::string> working_folders_below(); // of ".", sorted
+    // Of the names found in dir, those it does not list and nothing ignores, sorted.
+    std::vector<std::string> unknown_names(const std::string& dir, const std::vector<Entry>& listed,
+                                           std::vector<std::string> names);
     void ensure_local_dir(const std::string& local_dir, const std::string& repo_dir);
 
 private:
@@ -115,7 +122,6 @@ private:
     void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
-    std::vector<std::string> working_folders_below(); // of ".", sorted
     static int leading_dotdots(const std::string& path);
 
     void apply_file_update(const Response& r);
@@ -168,6 +174,7 @@ private:
     int64_t pending_mtime_ = -1;
     std::string mt_line_;
     bool in_updated_ = false;     // between "MT +updated" and "MT -updated"
+    bool in_merge_hint_ = false;  // between "MT +importmergecmd" and "MT -importmergecmd"
     std::string updated_text_;    // the group's text ("U ") before the name
     std::string updated_fname_;   // the name of that group, "" when none waits
     int max_dotdot_ = 0; // the levels above "." the command's names reach

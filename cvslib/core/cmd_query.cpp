@@ -47,9 +47,9 @@ int cmd_ls(Run& run, const Args& args, bool root_given) {
             c->argument(p);
         ok = c->run("rlist");
     } else {
-        c->send_directory("");
-        for (const std::string& p : o.rest)
-            c->argument(p);
+        // The working copy's state goes along as for status, so the server lists
+        // each folder on its sticky tag.
+        c->send_files(o.rest, o.has('R'), SendMode::IsModified);
         ok = c->run(c->supports("list") ? "list" : "ls");
     }
     c->close();

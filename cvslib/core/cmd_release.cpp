@@ -23,28 +23,44 @@ void remove_tree(const std::string& path) {
         throw CvsError("cannot remove " + path);
 }
 
-// What "update -n -q" reports of the folder, with its names relative to it, as
-// cvs shows them when it asks.
-std::string pending_work(Client& c, const std::string& dir) {
-    c.capture_output = true;
-    c.report_unknown = true;
-    c.argument("--");
-    c.send_files({dir}, true, SendMode::Contents);
-    if (!c.run("update"))
-        throw CvsError("unable to release `" + dir + "'");
-    std::string shown;
-    for (const std::string& line : split(c.captured, '\n')) {
-        if (line.empty())
-            continue;
-        std::string text = line;
-        if (line.size() > 2 && line[1] == ' ' && starts_with(line.substr(2), dir + "/"))
-            text = line.substr(0, 2) + line.substr(2 + dir.size() + 1);
-        shown += text + "\n";
+// Relays the text of the query that release makes, naming paths relative to the
+// released folder (as cvs shows them: it runs the query inside that folder), and
+// keeps the lines for counting.
+class InsideFolderHost : public Host {
+public:
+    InsideFolderHost(Host& outer, const std::string& dir) : outer_(outer), dir_(dir) {}
+    void out(const std::string& text) override {
+        std::string shown = inside(text);
+        report += shown;
+        outer_.out(shown);
     }
-    c.captured.clear();
-    c.capture_output = false;
-    return shown;
-}
+    void err(const std::string& text) override { outer_.err(inside(text)); }
+    std::optional<std::string> env(const char* name) override { return outer_.env(name); }
+    bool aborted() override { return outer_.aborted(); }
+    void set_active_stream(Stream* stream) override { outer_.set_active_stream(stream); }
+    std::unique_ptr<Stream> connection_override() override { return outer_.connection_override(); }
+
+    std::string report; // what went to standard output
+
+private:
+    // "dir/name" becomes "name" and a line ending in the folder itself ends empty.
+    std::string inside(const std::string& text) const {
+        std::string out;
+        for (const std::string& line : split(text, '\n')) {
+            std::string l = line;
+            for (size_t at; (at = l.find(dir_ + "/")) != std::string::npos && (at == 0 || l[at - 1] == ' ');)
+                l.erase(at, dir_.size() + 1);
+            if (ends_with(l, " " + dir_))
+                l.erase(l.size() - dir_.size());
+            out += l + "\n";
+        }
+        out.pop_back(); // split gave one piece more than there are line ends
+        return out;
+    }
+
+    Host& outer_;
+    std::string dir_;
+};
 
 // Lines that stand for work the repository does not have.
 int count_altered(const std::string& report) {
@@ -72,16 +88,23 @@ bool answered_yes(Host& host) {
     return !a.empty() && (a[0] == 'y' || a[0] == 'Y');
 }
 
-// Shows the folder's pending work and asks whether to release it anyway.
+// Shows the folder's pending work ("update -n -q" inside it) and asks whether to
+// release it anyway.
 bool confirmed(Run& run, const std::string& dir, bool remove) {
-    Run query = run;
+    InsideFolderHost shown(run.host, dir);
+    Run query{shown, run.global, run.program, "update"};
     query.global.no_change = true;
     query.global.quiet = true;
     auto c = query.open();
-    std::string report = pending_work(*c, dir);
+    c->report_unknown = true;
+    c->argument("--");
+    c->send_files({dir}, true, SendMode::Contents);
+    bool ok = c->run("update");
     c->close();
-    run.host.out(report);
-    run.host.out("You have [" + std::to_string(count_altered(report)) + "] altered files in this repository.\n");
+    if (!ok)
+        throw CvsError("unable to release `" + dir + "'");
+    run.host.out("You have [" + std::to_string(count_altered(shown.report)) +
+                 "] altered files in this repository.\n");
     run.host.out(std::string("Are you sure you want to release ") + (remove ? "(and delete) " : "") +
                  "directory `" + dir + "': ");
     if (answered_yes(run.host))
@@ -114,8 +137,9 @@ int cmd_release(Run& run, const Args& args) {
         // As with cvs, -Q releases without a report or a question.
         if (!run.global.very_quiet && !confirmed(run, dir, remove))
             continue;
+        // The server records the release in its history.
         auto record = run.open();
-        record->send_directory(dir);
+        record->argument(dir);
         ok = record->run("release") && ok;
         record->close();
         if (!remove || run.global.no_change)

@@ -106,7 +106,12 @@ int cmd_update(Run& run, const Args& args) {
     c->print_files = o.has('p');
     c->save_modified_aside = o.has('C') && !o.has('p');
     c->report_unknown = !o.has('p');
-    send_options(*c, o, optstring, "IWRul");
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'I')
+            c->ignore_patterns.push_back(value);
+    // -I goes to the server too, which reports the names sent as Questionable
+    // against its own lists ("-I !" clearing them as well).
+    send_options(*c, o, optstring, "WRul");
     if (!o.recursive())
         c->argument("-l");
     c->argument("--");

@@ -11,6 +11,7 @@
 #include "client.h"
 #include "commands.h"
 #include "host.h"
+#include "wrappers.h"
 
 namespace cvs {
 namespace cmd {
@@ -44,6 +45,10 @@ inline int finish(bool ok) {
 // Options sent back with each value joined to its letter ("-rTAG"), the one form
 // an optional value has; an empty value goes as an argument of its own.
 void send_joined_options(Client& c, const Options& o, const std::string& optstring, const std::string& skip);
+
+// The keyword modes that file names call for: the server's cvswrappers (asked
+// for on c), ~/.cvswrappers, CVSWRAPPERS and the -W options, the last match winning.
+WrapperList wrappers_for(Run& run, Client& c, const Options& o);
 
 int cmd_checkout(Run& run, const Args& args);
 int cmd_export(Run& run, const Args& args);
