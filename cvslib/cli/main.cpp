@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 #include "../core/commands.h"
@@ -53,6 +54,13 @@ public:
         std::fflush(stdout);
         std::fflush(stderr);
         return cvs::sys::run_and_wait(argv);
+    }
+    std::optional<std::string> read_input() override {
+        std::string text, line;
+        // As with cvs, a line holding a single "." also ends the text.
+        while (std::getline(std::cin, line) && line != ".")
+            text += line + "\n";
+        return text;
     }
     bool aborted() override { return aborted_; }
     void set_active_stream(cvs::Stream* stream) override {

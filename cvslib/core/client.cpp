@@ -567,8 +567,21 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode, bo
     if (!recursive)
         return;
     for (const Entry& e : list)
-        if (e.is_dir && is_safe_name(e.name))
+        if (e.is_dir && is_safe_name(e.name) && usable_subfolder(path_join(dir, e.name)))
             send_tree(path_join(dir, e.name), true, mode, force);
+}
+
+// A listed folder that is there with its CVS folder; like cvs, one whose CVS
+// folder is damaged is named and passed over (one without any is "? name").
+bool Client::usable_subfolder(const std::string& path) {
+    if (!sys::stat(path_join(path, "CVS")).is_dir)
+        return false;
+    for (const char* file : {"Repository", "Entries"})
+        if (!sys::stat(admin_path(path, file)).exists) {
+            host_.err("cvs " + command_ + ": ignoring " + path + " (CVS/" + file + " missing)\n");
+            return false;
+        }
+    return true;
 }
 
 // Names the folder's files and folders that are not listed and not ignored, so
@@ -592,9 +605,10 @@ std::vector<std::string> Client::unknown_names(const std::string& dir, const std
     std::sort(names.begin(), names.end());
     std::vector<std::string> out;
     for (const std::string& name : names) {
+        // A listed folder without its CVS folder is no working folder (any more).
         bool known = false;
         for (const Entry& e : listed)
-            known |= e.name == name;
+            known |= e.name == name && (!e.is_dir || sys::stat(path_join(path_join(dir, name), "CVS")).is_dir);
         if (!known && !ignore.ignored(name) && is_safe_name(name) && name.find('\n') == std::string::npos)
             out.push_back(name);
     }
@@ -938,7 +952,8 @@ void Client::apply(const Response& r) {
 void Client::keep_local_work(const std::string& local, const std::string& name,
                              const std::string& replacement) {
     std::string path = path_join(local, name);
-    if (trust_replacements || saved_aside_.count(path))
+    // A file this command wrote holds the server's text, not the user's.
+    if (trust_replacements || saved_aside_.count(path) || written_.count(path))
         return;
     if (copied_aside_ == path) {
         copied_aside_.clear();
@@ -1021,10 +1036,16 @@ void Client::apply_file_update(const Response& r) {
     parse_mode(r.lines[2], writable, executable);
     if (options_.read_only)
         writable = false;
+    // A file that add brings back (resurrects) is there to be worked on: as with
+    // cvs, it is writable whatever the mode, CVSREAD or -r say.
+    if (command_ == "add")
+        writable = true;
     bool binary = entry.is_binary();
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
     keep_local_work(local, name, data);
     sys::write_file_atomic(path, data, writable, executable, mtime);
+    if (r.name != "Merged") // a merge holds the user's own changes too
+        written_.insert(path);
     int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
     if (exporting) {
         flush_updated_line();

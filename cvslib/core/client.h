@@ -122,6 +122,7 @@ private:
     void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
+    bool usable_subfolder(const std::string& path);
     static int leading_dotdots(const std::string& path);
 
     void apply_file_update(const Response& r);
@@ -167,6 +168,7 @@ private:
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;            // the file a Copy-file just saved
     std::set<std::string> saved_aside_;   // files already copied aside by update -C
+    std::set<std::string> written_;       // files this command wrote from the server's text
     int copies_set_aside_ = 0;            // files update -C has written, so a listing is stale
     std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)
     std::set<std::string> notified_dirs_; // folders whose CVS/Notify went out already

@@ -185,8 +185,9 @@ int cmd_commit(Run& run, const Args& args) {
             recursive = opt.first == 'R';
     if (o.has('m') && o.has('F'))
         throw OptionError("commit: cannot specify both a message and a log file");
-    if (o.has('c')) {
-        // Every changed file must be under an edit of ours (a CVS/Base copy).
+    if (o.has('c') && !o.has('f')) {
+        // Every changed file must be under an edit of ours (a CVS/Base copy); as
+        // with cvs, -f commits without asking.
         Client local(run.host, run.global, "commit", run.program);
         bool missing = false;
         for (const std::string& name : expand_files(local, o.rest, recursive)) {

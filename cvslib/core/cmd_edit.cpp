@@ -121,14 +121,17 @@ std::vector<std::vector<std::string>> query_editors(Run& run, const std::vector<
 
 // The files named (or below the folder) that the working copy lists; each other
 // name is reported and left out, as cvs does.
+// (unknown tells whether any name was left out: the command then fails.)
 std::vector<std::string> known_files(Run& run, Client& local, const std::vector<std::string>& names,
-                                     bool recursive, const std::string& command) {
+                                     bool recursive, const std::string& command, bool& unknown) {
     std::vector<std::string> out;
     for (const std::string& f : expand_files(local, names, recursive)) {
-        if (local.entries(path_dir(f)).find(path_name(f)))
+        if (local.entries(path_dir(f)).find(path_name(f))) {
             out.push_back(f);
-        else
+        } else {
             run.host.err("cvs " + command + ": no such file " + f + "; ignored\n");
+            unknown = true;
+        }
     }
     return out;
 }
@@ -212,9 +215,10 @@ int cmd_edit(Run& run, const Args& args) {
 
     GlobalOptions g = run.global;
     Client local(run.host, g, "edit", run.program);
-    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "edit");
+    bool unknown = false;
+    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "edit", unknown);
     if (o.has('c') && !o.has('f') && !o.has('x') && !run.global.no_change)
-        return edit_unless_edited(run, local, o, files);
+        return edit_unless_edited(run, local, o, files) | finish(!unknown);
     if (o.has('x')) {
         // An exclusive edit: refuse when anyone else has the file open.
         for (const auto& row : query_editors(run, files)) {
@@ -227,8 +231,8 @@ int cmd_edit(Run& run, const Args& args) {
     }
     // -n: as with cvs, an edit that changes nothing is no edit at all (no pristine
     // copy, no notification).
-    if (run.global.no_change)
-        return 0;
+    if (run.global.no_change || files.empty())
+        return finish(!unknown);
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
         std::string d = dir.empty() ? "." : dir;
@@ -242,16 +246,17 @@ int cmd_edit(Run& run, const Args& args) {
     auto c = run.open();
     bool ok = send_notifications(*c, files);
     c->close();
-    return finish(ok);
+    return finish(ok && !unknown);
 }
 
 int cmd_unedit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "lR", "unedit");
     GlobalOptions g = run.global;
     Client local(run.host, g, "unedit", run.program);
-    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "unedit");
+    bool unknown = false;
+    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "unedit", unknown);
     if (run.global.no_change)
-        return 0; // -n: nothing reverted, nothing asked, nothing notified (as cvs)
+        return finish(!unknown); // -n: nothing reverted, nothing asked, nothing notified (as cvs)
     std::vector<std::string> done;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
@@ -278,11 +283,11 @@ int cmd_unedit(Run& run, const Args& args) {
     }
     local.save_entries();
     if (done.empty())
-        return 0;
+        return finish(!unknown);
     auto c = run.open();
     bool ok = send_notifications(*c, done);
     c->close();
-    return finish(ok);
+    return finish(ok && !unknown);
 }
 
 int cmd_watch(Run& run, const Args& args) {

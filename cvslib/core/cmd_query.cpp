@@ -56,6 +56,17 @@ int cmd_ls(Run& run, const Args& args, bool root_given) {
     return finish(ok);
 }
 
+namespace {
+
+std::string description_from_input(Host& host) {
+    auto text = host.read_input();
+    if (!text)
+        throw CvsError("admin -t needs the description: give -tFILE or -t-TEXT");
+    return *text;
+}
+
+} // namespace
+
 int cmd_simple(Run& run, const Args& args, const std::string& optstring, const std::string& request,
                SendMode mode, const std::vector<LongOption>& longs) {
     Options o = parse_options(args, 0, optstring, run.command, longs);
@@ -65,12 +76,24 @@ int cmd_simple(Run& run, const Args& args, const std::string& optstring, const s
     bool own_l = run.command == "log" || run.command == "admin";
     bool own_R = run.command == "log";
     bool recursive = run.command == "admin" ? true : run.command == "log" ? !o.has('l') : o.recursive();
+    std::string typed_description; // read before the connection waits on it
+    for (const auto& [opt, value] : o.opts)
+        if (run.command == "admin" && opt == 't' && value.empty()) {
+            typed_description = description_from_input(run.host);
+            break;
+        }
     auto c = run.open();
     for (const auto& [opt, value] : o.opts) {
         if ((opt == 'l' && !own_l) || (opt == 'R' && !own_R))
             continue;
         size_t at = optstring.find(opt);
         bool takes = at + 1 < optstring.size() && optstring[at + 1] == ':';
+        // admin -t without a file takes the description from standard input, as
+        // cvs does; the server would otherwise wait for it on the connection.
+        if (run.command == "admin" && opt == 't' && value.empty()) {
+            c->argument("-t-" + typed_description);
+            continue;
+        }
         // Values stay joined to the option (-m1.1:text, -kb, -r1.2), as cvs sends them.
         c->argument(std::string("-") + opt + (takes ? value : std::string()));
     }

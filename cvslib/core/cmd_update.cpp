@@ -58,6 +58,14 @@ std::vector<std::string> existing_checkouts(Client& c, const Options& o) {
 // no CVS folders and so never merges into a working copy.
 int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool exporting) {
     Options o = parse_options(args, 0, optstring, run.command);
+    // checkout -c and -s list the modules file: the server answers on its own.
+    if (!exporting && (o.has('c') || o.has('s'))) {
+        auto c = run.open();
+        c->argument(o.has('c') ? "-c" : "-s");
+        bool ok = c->run("co");
+        c->close();
+        return finish(ok);
+    }
     if (o.rest.empty())
         throw CvsError("must specify at least one module or directory");
     if (exporting && !o.has('r') && !o.has('D'))
@@ -69,7 +77,7 @@ int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool
         c->argument(m);
     c->send_cwd_as_root();
     if (!c->run("expand-modules"))
-        return 1;
+        throw CvsError("cannot expand modules");
     // A module checked out here already is described as update describes it, so
     // the server merges into it instead of replacing the user's work.
     if (!o.has('p') && !exporting) {
