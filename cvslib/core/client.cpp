@@ -1,6 +1,7 @@
 #include "client.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base.h"
@@ -637,6 +638,8 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
         max_dotdot_ = std::max(max_dotdot_, leading_dotdots(raw));
     if (max_dotdot_ > 0 && supports("Max-dotdot"))
         send_line("Max-dotdot " + std::to_string(max_dotdot_));
+    // Files of one folder named one after another share its Directory request.
+    std::optional<std::string> current;
     for (const std::string& raw : names) {
         std::string name = strip_slash(raw);
         for (char& c : name)
@@ -645,12 +648,15 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
         sys::FileInfo info = sys::stat(name.empty() ? "." : name);
         if (info.is_dir && is_cvs_dir(name.empty() ? "." : name)) {
             send_tree(name, recursive, mode, force);
+            current.reset();
             continue;
         }
         std::string dir = path_dir(name);
         if (!is_cvs_dir(dir.empty() ? "." : dir))
             continue;
-        send_directory(dir);
+        if (current != dir)
+            send_directory(dir);
+        current = dir;
         send_file(dir, path_name(name), mode, force);
     }
     if (is_cvs_dir("."))

@@ -110,7 +110,9 @@ void scan_folder(Run& run, Client& c, const std::string& dir, bool recursive, bo
                  const std::string& revision, CommitScan& scan) {
     if (!run.global.quiet)
         run.host.err("cvs commit: Examining " + (dir.empty() ? std::string(".") : dir) + "\n");
+    // In name order, as cvs goes through a folder (and the server reports).
     std::vector<Entry> listed = c.entries(dir).all();
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const std::string& name : c.unknown_names(dir.empty() ? "." : dir, listed, sys::list_dir(dir.empty() ? "." : dir)))
         run.out("? " + path_join(dir, name) + "\n");
     for (const Entry& e : listed)
