@@ -589,8 +589,15 @@ bool Client::usable_subfolder(const std::string& path) {
 // the server answers with "? name" lines as cvs prints them.
 void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                                std::vector<std::string> names) {
-    for (const std::string& name : unknown_names(dir, listed, std::move(names)))
-        send_line("Questionable " + name);
+    // After "-I !" the server's own lists no longer apply: like cvs, the client
+    // then names the files itself.
+    bool own_list_only = std::find(ignore_patterns.begin(), ignore_patterns.end(), "!") != ignore_patterns.end();
+    for (const std::string& name : unknown_names(dir, listed, std::move(names))) {
+        if (own_list_only)
+            write_out("? " + path_join(dir == "." ? "" : dir, name) + "\n");
+        else
+            send_line("Questionable " + name);
+    }
 }
 
 std::vector<std::string> Client::unknown_names(const std::string& dir, const std::vector<Entry>& listed,
@@ -1040,12 +1047,10 @@ void Client::apply_file_update(const Response& r) {
 
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
-    if (options_.read_only)
+    // -r and CVSREAD make checked-out files read-only, but not one that is
+    // scheduled to be added (resurrected): like cvs, that one is for working on.
+    if (options_.read_only && !entry.is_added())
         writable = false;
-    // A file that add brings back (resurrects) is there to be worked on: as with
-    // cvs, it is writable whatever the mode, CVSREAD or -r say.
-    if (command_ == "add")
-        writable = true;
     bool binary = entry.is_binary();
     std::string data = (crlf_ && !binary) ? to_crlf(r.data) : r.data;
     keep_local_work(local, name, data);

@@ -80,11 +80,13 @@ std::string add_name(std::string name) {
 }
 
 // What a commit will send, found the way cvs's client finds it: walking the
-// folders named (or this one), saying "Examining" for each and "? name" for what
-// they hold unlisted.
+// folders named (or this one), saying "Examining" for each.
 struct CommitScan {
     std::vector<ChangedFile> changed; // added, removed or differing from their entries
     std::vector<std::string> unknown; // names given that match no file (for the server to refuse)
+    // Per folder, what it holds unlisted: the server names those it does not
+    // ignore itself (its CVSROOT/cvsignore), as for update.
+    std::vector<std::pair<std::string, std::vector<std::string>>> unlisted;
 };
 
 // One file's part in the commit, or nothing when it is unchanged.
@@ -113,8 +115,9 @@ void scan_folder(Run& run, Client& c, const std::string& dir, bool recursive, bo
     // In name order, as cvs goes through a folder (and the server reports).
     std::vector<Entry> listed = c.entries(dir).all();
     std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const std::string& name : c.unknown_names(dir.empty() ? "." : dir, listed, sys::list_dir(dir.empty() ? "." : dir)))
-        run.out("? " + path_join(dir, name) + "\n");
+    std::vector<std::string> unknown = c.unknown_names(dir.empty() ? "." : dir, listed, sys::list_dir(dir.empty() ? "." : dir));
+    if (!unknown.empty())
+        scan.unlisted.emplace_back(dir, unknown);
     for (const Entry& e : listed)
         if (!e.is_dir)
             if (auto f = change_of(c, path_join(dir, e.name), force, revision))
@@ -241,6 +244,11 @@ int cmd_commit(Run& run, const Args& args) {
     std::vector<std::string> names = scan.unknown;
     for (const ChangedFile& f : scan.changed)
         names.push_back(f.path);
+    for (const auto& [dir, unknown] : scan.unlisted) {
+        c->send_directory(dir);
+        for (const std::string& name : unknown)
+            c->send_line("Questionable " + name);
+    }
     std::vector<std::string> described =
         run.global.no_change ? std::vector<std::string>() : described_additions(*c, names);
     c->send_files(names, false, SendMode::Contents, force);

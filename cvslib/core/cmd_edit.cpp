@@ -213,6 +213,11 @@ int cmd_edit(Run& run, const Args& args) {
         if (watches.find(w) != std::string::npos)
             ordered += w;
 
+    // The folder goes into the server's record of the edit, whose fields these
+    // characters separate.
+    std::string here = sys::current_dir();
+    if (here.find_first_of("+,>;=\t\n") != std::string::npos)
+        throw CvsError("current directory (" + here + ") contains an invalid character (+,>;=\\t\\n)");
     GlobalOptions g = run.global;
     Client local(run.host, g, "edit", run.program);
     bool unknown = false;

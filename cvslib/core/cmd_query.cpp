@@ -77,12 +77,15 @@ int cmd_simple(Run& run, const Args& args, const std::string& optstring, const s
     bool own_R = run.command == "log";
     bool recursive = run.command == "admin" ? true : run.command == "log" ? !o.has('l') : o.recursive();
     std::string typed_description; // read before the connection waits on it
+    // diff, like update, names the files cvs does not know ("? name").
+    bool report_unknown = request == "diff";
     for (const auto& [opt, value] : o.opts)
         if (run.command == "admin" && opt == 't' && value.empty()) {
             typed_description = description_from_input(run.host);
             break;
         }
     auto c = run.open();
+    c->report_unknown = report_unknown;
     for (const auto& [opt, value] : o.opts) {
         if ((opt == 'l' && !own_l) || (opt == 'R' && !own_R))
             continue;

@@ -117,9 +117,7 @@ int cmd_update(Run& run, const Args& args) {
     for (const auto& [opt, value] : o.opts)
         if (opt == 'I')
             c->ignore_patterns.push_back(value);
-    // -I goes to the server too, which reports the names sent as Questionable
-    // against its own lists ("-I !" clearing them as well).
-    send_options(*c, o, optstring, "WRul");
+    send_options(*c, o, optstring, "IWRul");
     if (!o.recursive())
         c->argument("-l");
     c->argument("--");

@@ -286,7 +286,7 @@ TEST(CommitEditor, AnEmptyMessageAsksAndAbortsOnRequest) {
     ASSERT_EQ(chdir_into(".."), 0);
 }
 
-TEST(Commit, SendsOnlyTheFilesItChangesAndNamesTheUnknownOnes) {
+TEST(Commit, SendsOnlyTheFilesItChangesAndDescribesTheUnknownOnes) {
     ScratchDir dir;
     make_working_folder("wc");
     write_text("wc/g.txt", "same\n");
@@ -299,10 +299,10 @@ TEST(Commit, SendsOnlyTheFilesItChangesAndNamesTheUnknownOnes) {
     host.scripts = {server_greeting() + "Checked-in ./\nmod/wc/f.txt\n/f.txt/1.2///\nok\n"};
     EXPECT_EQ(run(host, {"commit", "-m", "m"}), 0) << host.err_text;
     EXPECT_EQ(host.err_text, "cvs commit: Examining .\n");
-    EXPECT_EQ(host.out_text, "? notes.txt\n");
+    EXPECT_NE(host.sent.find("Questionable notes.txt\n"), std::string::npos) << host.sent; // for the server's "?"
     EXPECT_NE(host.sent.find("Modified f.txt\n"), std::string::npos) << host.sent;
     EXPECT_EQ(host.sent.find("g.txt"), std::string::npos) << host.sent; // its 7.3 must not count
-    EXPECT_EQ(host.sent.find("notes.txt"), std::string::npos) << host.sent;
+    EXPECT_EQ(host.sent.find("Argument notes.txt"), std::string::npos) << host.sent;
     EXPECT_NE(host.sent.find("Argument f.txt\nci\n"), std::string::npos) << host.sent;
     ASSERT_EQ(chdir_into(".."), 0);
 }
@@ -459,6 +459,46 @@ TEST(DiffOptions, LongOptionsGoToTheServerWholeAndUnknownOnesAreRefused) {
     host.scripts = {server_greeting() + "ok\n"};
     EXPECT_EQ(run(host, {"diff", "--ifdef=HAVE_X", "f.txt"}), 0) << host.err_text;
     EXPECT_NE(host.sent.find("Argument --ifdef=HAVE_X\nArgument --\n"), std::string::npos) << host.sent;
+    ASSERT_EQ(chdir_into(".."), 0);
+}
+
+// "-I !" sets the server's lists aside too: the client names the files itself.
+TEST(Ignore, AfterClearingTheListTheClientNamesUnknownFilesItself) {
+    for (bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared);
+        ScratchDir dir;
+        make_working_folder("wc");
+        write_text("wc/obj.o", "x");
+        write_text("wc/notes", "x");
+        ASSERT_EQ(chdir_into("wc"), 0);
+        TestHost host;
+        host.scripts = {server_greeting() + "ok\n"};
+        std::vector<std::string> args{"-q", "update", "-I", "notes"};
+        if (cleared)
+            args = {"-q", "update", "-I", "!", "-I", "CVS"};
+        EXPECT_EQ(run(host, args), 0) << host.err_text;
+        EXPECT_EQ(host.sent.find("Argument -I"), std::string::npos) << host.sent;
+        if (cleared) {
+            EXPECT_EQ(host.out_text, "? notes\n? obj.o\n");
+            EXPECT_EQ(host.sent.find("Questionable"), std::string::npos) << host.sent;
+        } else {
+            EXPECT_EQ(host.out_text, "");
+            EXPECT_EQ(host.sent.find("Questionable"), std::string::npos) << host.sent; // *.o and -I notes
+        }
+        ASSERT_EQ(chdir_into(".."), 0);
+    }
+}
+
+TEST(Edit, AFolderNameTheServersRecordCannotHoldIsRefused) {
+    ScratchDir dir;
+    make_working_folder("a+b");
+    ASSERT_EQ(chdir_into("a+b"), 0);
+    TestHost host;
+    EXPECT_NE(run(host, {"edit", "f.txt"}), 0);
+    EXPECT_NE(host.err_text.find("contains an invalid character (+,>;=\\t\\n)"), std::string::npos) << host.err_text;
+    EXPECT_FALSE(exists("CVS/Notify"));
+    EXPECT_FALSE(exists("CVS/Base/f.txt"));
+    EXPECT_EQ(host.connections, 0);
     ASSERT_EQ(chdir_into(".."), 0);
 }
 
