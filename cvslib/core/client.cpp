@@ -155,7 +155,7 @@ void Client::apply_timeout() {
 
 void Client::connect() {
     check_abort();
-    std::string where, missing_root;
+    std::string where, missing_root, exec_failure;
     naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
@@ -195,13 +195,26 @@ void Client::connect() {
                 where = "local server";
                 // As with cvs, CVS_SERVER names the server program for :fork: too.
                 std::string server = host_.env("CVS_SERVER").value_or(program_.empty() ? "cvs" : program_);
-                stream_ = sys::spawn({server, "server"});
+                try {
+                    stream_ = sys::spawn({server, "server"});
+                } catch (const Aborted&) {
+                    throw;
+                } catch (const CvsError& e) {
+                    // Said as cvs says it: the program, then why it did not start.
+                    std::string why = e.what();
+                    size_t colon = why.rfind(": ");
+                    exec_failure = "cannot exec " + server + ": " +
+                                   (colon == std::string::npos ? why : why.substr(colon + 2));
+                    return;
+                }
                 break;
             }
             }
     });
     if (!missing_root.empty())
         throw CvsError(missing_root + ": No such file or directory");
+    if (!exec_failure.empty())
+        throw CvsError(exec_failure);
     use_stream();
     if (root_.method == CvsRoot::Method::Pserver) {
         authenticate(false);

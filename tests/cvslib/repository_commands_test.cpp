@@ -368,6 +368,22 @@ TEST(OutsideWorkingCopy, AMissingLocalRepositoryIsNamed) {
     ASSERT_EQ(chdir_into(".."), 0);
 }
 
+TEST(OutsideWorkingCopy, AServerProgramThatCannotStartIsNamed) {
+    if (cvs::sys::backslash_separates())
+        GTEST_SKIP() << "a local repository path of this system has a drive";
+    ScratchDir dir;
+    write_text("repo/CVSROOT/config", "");
+    make_working_folder("wc");
+    ASSERT_EQ(chdir_into("wc"), 0);
+    TestHost host;
+    host.real_connections = true;
+    host.vars["CVS_SERVER"] = "/nonexistent-pendra/cvs-none";
+    EXPECT_NE(run(host, {"-d", ":fork:" + cvs::sys::current_dir() + "/../repo", "edit", "f.txt"}), 0);
+    EXPECT_EQ(host.err_text.find("cvs [edit aborted]: cannot exec /nonexistent-pendra/cvs-none: "), 0u)
+        << host.err_text;
+    ASSERT_EQ(chdir_into(".."), 0);
+}
+
 TEST(Import, NamesWhatItPassesOverAndSendsWrappersAndFileTimes) {
     ScratchDir dir;
     write_text("src/a.c", "code\n");
