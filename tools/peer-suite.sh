@@ -114,6 +114,12 @@ fi
 
 # --- Our client, built natively without sanitizers, as a program named cvs.
 echo "peer-suite: building our client" >&2
+# The build folder belongs to one source tree (CMake refuses another): a run from a
+# second checkout starts it afresh.
+if [ -f "$CACHE/build/CMakeCache.txt" ] &&
+   ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$(cd "$REPO" && pwd -P)" "$CACHE/build/CMakeCache.txt"; then
+  rm -rf "$CACHE/build"
+fi
 cmake -S "$REPO" -B "$CACHE/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPENDRA_SANITIZE=OFF -DPENDRA_TESTS=OFF >"$CACHE/build.log" 2>&1 \
   || { tail -n 30 "$CACHE/build.log" >&2; exit 1; }
