@@ -122,6 +122,12 @@ def checkout(s, *extra):
     return s.cvs("-d", s.root, "checkout", *extra, s.module, cwd=".")
 
 
+def checked_out(s):
+    """A library-only scenario's start: without the working copy the rest says nothing."""
+    r = checkout(s)
+    s.check(r.ok, "checkout failed: %r" % r)
+
+
 def other_commit(s, rel, text, user="bob"):
     """Someone else changes a file on the server: the reference client as `user`."""
     home = os.path.join(s.dir, "other-home")
@@ -617,7 +623,7 @@ def import_into_working_copy(s):
 
 @scenario(kind="lib")
 def rename_then_commit(s):
-    checkout(s)
+    checked_out(s)
     r = s.cvs("rename", "a.txt", "z.txt")
     s.check(r.ok, "rename failed: %r" % r)
     r = s.cvs("commit", "-m", "renamed")
@@ -636,7 +642,7 @@ def rename_then_commit(s):
 
 @scenario(kind="lib")
 def add_unicode_kind(s):
-    checkout(s)
+    checked_out(s)
     data = "\ufeffwide text\r\n".encode("utf-16-le")
     with open(os.path.join(s.wc, "wide.txt"), "wb") as f:
         f.write(data)
@@ -657,7 +663,7 @@ def add_unicode_kind(s):
 
 @scenario(kind="lib")
 def add_on_branch(s):
-    checkout(s)
+    checked_out(s)
     s.write("onbranch.txt", "only on the branch\n")
     r = s.cvs("add", "-m", "branch file", "-r", "BR1", "onbranch.txt")
     s.check(r.ok, "add -r BR1 failed: %r" % r)
@@ -674,7 +680,7 @@ def add_on_branch(s):
 
 @scenario(kind="lib")
 def ls_extensions(s):
-    checkout(s)
+    checked_out(s)
     # The connection test: ls -e -l of a module (a combination the reference client refuses).
     r = s.cvs("-d", s.root, "ls", "-e", "-l", s.module, cwd=".")
     s.check(r.ok, "ls -e -l of an existing module failed: %r" % r)
