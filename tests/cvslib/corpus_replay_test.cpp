@@ -69,8 +69,9 @@ TEST(FuzzCorpus, EveryInputAsAServerReplyEndsCleanly) {
         }
         // mine.txt is not under version control, so the server never saw it: no
         // reply may take it without a copy kept aside.
-        if (cvstest::read_text("mine.txt") != "mine\n")
+        if (cvstest::read_text("mine.txt") != "mine\n") {
             EXPECT_TRUE(cvstest::exists(".#mine.txt.local")) << f;
+        }
     }
 }
 

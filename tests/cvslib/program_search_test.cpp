@@ -144,8 +144,9 @@ TEST(ProgramSearch, AnSshPlantedInTheWorkingFolderIsNeverStarted) {
         EXPECT_EQ(started, c.started.empty() ? std::string() : c.started + "\n") << c.what;
         EXPECT_EQ(started.find(work + "\\ssh.exe"), std::string::npos) << c.what;
         EXPECT_EQ(started.find(work + "\\plink.exe"), std::string::npos) << c.what;
-        if (c.message)
+        if (c.message) {
             EXPECT_NE(host.err_text.find(c.message), std::string::npos) << c.what << ": " << host.err_text;
+        }
     }
     DeleteFileA(log.c_str());
     DeleteFileA(onPath.c_str());

@@ -558,7 +558,8 @@ TEST_F(BindingHostTest, TheConnectDialogFollowsItsFlagsAndVerifiesConnections) {
         std::string moduleShown;
         std::vector<bool> enabled;
         DialogWatcher watcher(kConnectCaption, [&](HWND window) {
-            GUITHREADINFO info = {sizeof(info)};
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
             GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
             focus = info.hwndFocus;
             for (int id : {IDC_CONNECT_WORKDIR, IDC_CONNECT_BROWSE_FOLDER, IDC_CONNECT_CVSROOT, IDC_CONNECT_VERIFY,

@@ -218,6 +218,7 @@ BOOL __cdecl IgnoreFile(LPVOID, BOOL, LONG, LPCSTR) {
 }
 
 struct Figure {
+    explicit Figure(const char* what) : what(what) {}
     const char* what;
     std::vector<double> seconds;
     void Add(double s) { seconds.push_back(s); }
