@@ -180,14 +180,20 @@ protected:
     }
     ScratchFolder& Scratch() { return scratch; }
     std::string File(const char* name) const { return folder + "\\" + name; }
-    std::string ToolLines() {
+    // The line the next tool start appended to the log (with its line end), or "" when none
+    // came. The tools run on their own: the log is only ever appended to, never deleted under
+    // a tool that may still hold it open.
+    std::string NextToolLine() {
         std::string text;
         for (int i = 0; i < 200; ++i) {
-            if (ReadFileText(toolLog, text) && !text.empty())
-                break;
+            if (ReadFileText(toolLog, text) && text.size() > toolLogTaken && text.back() == '\n') {
+                std::string line = text.substr(toolLogTaken);
+                toolLogTaken = text.size();
+                return line;
+            }
             PumpMessages(50);
         }
-        return text;
+        return std::string();
     }
 
     CCVSSettings savedSettings = GetSettings();
@@ -196,6 +202,7 @@ protected:
     std::unique_ptr<CCVSContext> context;
     std::string folder;
     std::string toolLog;
+    size_t toolLogTaken = 0;
 };
 
 TEST_F(RepositoryTest, QueriesAgreeWithTheReferenceClient) {
@@ -400,16 +407,14 @@ TEST_F(RepositoryTest, HistorySheetReplacesTheWorkingFileAndStartsTheTools) {
 
         // View Revision ignores the placeholders of EDITOR (the recorder writes its argv).
         Click(page, IDC_HIST_VIEW);
-        EXPECT_EQ(tool + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
-        DeleteFileA(toolLog.c_str());
+        EXPECT_EQ(tool + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", NextToolLine());
         Click(page, IDC_HIST_DIFFLOCAL);
-        EXPECT_EQ(tool + "|" + File("a.txt") + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", ToolLines());
-        DeleteFileA(toolLog.c_str());
+        EXPECT_EQ(tool + "|" + File("a.txt") + "|" + folder + "\\CVS\\Diff\\a.txt.1.1\n", NextToolLine());
         // Two revisions: %1 the newer one selected first in the list, %2 the other.
         int newest = FindRow(list, 1, "1.3");
         SelectOnly(list, {newest, row});
         Click(page, IDC_HIST_DIFF);
-        std::string line = ToolLines();
+        std::string line = NextToolLine();
         EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.3")) << line;
         EXPECT_NE(std::string::npos, line.find("|" + folder + "\\CVS\\Diff\\a.txt.1.1")) << line;
         EXPECT_EQ(3, static_cast<int>(std::count(line.begin(), line.end(), '|') + 1)) << line;
