@@ -54,23 +54,33 @@ std::vector<std::string> existing_checkouts(Client& c, const Options& o) {
     return out;
 }
 
-} // namespace
-
-int cmd_checkout(Run& run, const Args& args) {
-    const std::string optstring = "ANPRcflnpsk:d:r:D:j:";
-    Options o = parse_options(args, 0, optstring, "checkout");
+// checkout and export: the modules expanded first, then fetched. export leaves
+// no CVS folders and so never merges into a working copy.
+int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool exporting) {
+    Options o = parse_options(args, 0, optstring, run.command);
+    // checkout -c and -s list the modules file: the server answers on its own.
+    if (!exporting && (o.has('c') || o.has('s'))) {
+        auto c = run.open();
+        c->argument(o.has('c') ? "-c" : "-s");
+        bool ok = c->run("co");
+        c->close();
+        return finish(ok);
+    }
     if (o.rest.empty())
         throw CvsError("must specify at least one module or directory");
+    if (exporting && !o.has('r') && !o.has('D'))
+        throw CvsError("must specify a tag or date");
     auto c = run.open();
     c->print_files = o.has('p');
+    c->exporting = exporting;
     for (const std::string& m : o.rest)
         c->argument(m);
     c->send_cwd_as_root();
     if (!c->run("expand-modules"))
-        return 1;
+        throw CvsError("cannot expand modules");
     // A module checked out here already is described as update describes it, so
     // the server merges into it instead of replacing the user's work.
-    if (!o.has('p')) {
+    if (!o.has('p') && !exporting) {
         c->report_unknown = true;
         for (const std::string& dir : existing_checkouts(*c, o))
             c->send_tree(dir, o.recursive(), SendMode::Contents);
@@ -82,9 +92,19 @@ int cmd_checkout(Run& run, const Args& args) {
     for (const std::string& m : o.rest)
         c->argument(m);
     c->send_cwd_as_root();
-    bool ok = c->run("co");
+    bool ok = c->run(exporting ? "export" : "co");
     c->close();
     return finish(ok);
+}
+
+} // namespace
+
+int cmd_checkout(Run& run, const Args& args) {
+    return fetch_modules(run, args, "ANPRcflnpsk:d:r:D:j:", false);
+}
+
+int cmd_export(Run& run, const Args& args) {
+    return fetch_modules(run, args, "NflnRk:d:r:D:", true);
 }
 
 int cmd_update(Run& run, const Args& args) {
@@ -94,6 +114,9 @@ int cmd_update(Run& run, const Args& args) {
     c->print_files = o.has('p');
     c->save_modified_aside = o.has('C') && !o.has('p');
     c->report_unknown = !o.has('p');
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'I')
+            c->ignore_patterns.push_back(value);
     send_options(*c, o, optstring, "IWRul");
     if (!o.recursive())
         c->argument("-l");

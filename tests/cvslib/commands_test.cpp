@@ -335,8 +335,18 @@ TEST(Options, AnOptionalValueIsTakenOnlyWhenJoined) {
     EXPECT_EQ(sent.find("Unchanged b.txt"), std::string::npos) << sent;
     sent = sent_by({"admin", "-l1.1", "a.txt"});
     EXPECT_NE(sent.find("Argument -l1.1\nArgument --\n"), std::string::npos) << sent;
-    sent = sent_by({"admin", "-t", "-q", "a.txt"});
-    EXPECT_NE(sent.find("Argument -t\nArgument -q\nArgument --\n"), std::string::npos) << sent;
+    // admin -t alone takes the description from standard input, as cvs does; a
+    // host with no input refuses before connecting.
+    struct TypingHost : TestHost {
+        std::optional<std::string> read_input() override { return std::string("typed\n"); }
+    } typing;
+    typing.scripts = {server_greeting() + "ok\n"};
+    EXPECT_EQ(run(typing, {"admin", "-t", "-q", "a.txt"}), 0) << typing.err_text;
+    EXPECT_NE(typing.sent.find("Argument -t-typed\nArgumentx \nArgument -q\nArgument --\n"), std::string::npos)
+        << typing.sent;
+    TestHost no_input;
+    EXPECT_NE(run(no_input, {"admin", "-t", "-q", "a.txt"}), 0);
+    EXPECT_EQ(no_input.connections, 0);
     sent = sent_by({"log", "-wbob", "-rHEAD", "a.txt"});
     EXPECT_NE(sent.find("Argument -wbob\nArgument -rHEAD\n"), std::string::npos) << sent;
 }
