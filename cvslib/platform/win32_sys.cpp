@@ -856,6 +856,10 @@ std::string new_private_file(const std::string& prefix, const std::string& data)
     DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, prefix.c_str(), 0, path) == 0)
         throw CvsError("cannot create a temporary file: " + system_message(GetLastError()));
+    // The library splits paths at '/' only; Windows takes either separator.
+    for (char* c = path; *c; ++c)
+        if (*c == '\\')
+            *c = '/';
     try {
         write_private_file(path, data);
     } catch (...) {

@@ -275,6 +275,7 @@ TEST(CommitEditor, AnEmptyMessageAsksAndAbortsOnRequest) {
     host.status = 1; // the editor failed and left the template as it was
     host.vars["CVSLIB_YESNO"] = "a";
     EXPECT_NE(run(host, {"-e", "ed", "commit"}), 0);
+    ASSERT_FALSE(host.editor_argv.empty()) << host.err_text;
     EXPECT_EQ(host.editor_argv[0], "ed"); // -e wins over the environment
     EXPECT_EQ(host.out_text, "\nLog message unchanged or not specified\n"
                              "a)bort, c)ontinue, e)dit, !)reuse this message unchanged for remaining dirs\n"
