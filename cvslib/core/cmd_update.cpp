@@ -1,4 +1,6 @@
 // checkout and update: the commands that bring the repository into the working copy.
+#include <algorithm>
+
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
@@ -36,20 +38,51 @@ bool prune_dir(Client& c, const std::string& dir) {
     return sys::remove_dir(dir);
 }
 
-// The local folders of this checkout that are working folders already: the
-// -d folder, else each module as the server expanded it.
-std::vector<std::string> existing_checkouts(Client& c, const Options& o) {
-    std::vector<std::string> folders;
+// checkout -P, and -r or -D, which imply it: the folders this checkout wrote that
+// hold no files go, deepest first, and the folders above forget them. The current
+// folder stays, as does every folder the server never named.
+void prune_checked_out(Client& c) {
+    std::vector<std::string> dirs(c.touched_dirs.begin(), c.touched_dirs.end());
+    auto depth = [](const std::string& d) { return std::count(d.begin(), d.end(), '/'); };
+    std::stable_sort(dirs.begin(), dirs.end(),
+                     [&](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
+    for (const std::string& dir : dirs) {
+        if (dir == "." || !is_safe_relative_path(dir) || !is_cvs_dir(dir) || !prune_dir(c, dir))
+            continue;
+        std::string parent = path_dir(dir);
+        if (is_cvs_dir(parent.empty() ? "." : parent))
+            c.entries(parent).remove_dir(path_name(dir));
+    }
+    c.save_entries();
+}
+
+// What of this checkout is in a working copy already: the -d folder, else each
+// module as the server expanded it, a working folder or a file of one (an alias
+// module may name a single file).
+struct ExistingCheckout {
+    std::string path;
+    bool is_dir;
+};
+
+std::vector<ExistingCheckout> existing_checkouts(Client& c, const Options& o) {
+    std::vector<std::string> names;
     if (o.has('d'))
-        folders.push_back(o.value('d'));
+        names.push_back(o.value('d'));
     else
-        folders = c.module_expansions;
-    std::vector<std::string> out;
-    for (std::string f : folders) {
-        while (!f.empty() && f.back() == '/')
-            f.pop_back();
-        if (!f.empty() && is_safe_relative_path(f) && is_cvs_dir(f))
-            out.push_back(f);
+        names = c.module_expansions;
+    std::vector<ExistingCheckout> out;
+    for (std::string n : names) {
+        while (!n.empty() && n.back() == '/')
+            n.pop_back();
+        if (n.empty() || !is_safe_relative_path(n))
+            continue;
+        if (is_cvs_dir(n)) {
+            out.push_back({n, true});
+            continue;
+        }
+        std::string dir = path_dir(n);
+        if (!o.has('d') && is_cvs_dir(dir.empty() ? "." : dir) && c.entries(dir).find(path_name(n)))
+            out.push_back({n, false});
     }
     return out;
 }
@@ -82,8 +115,14 @@ int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool
     // the server merges into it instead of replacing the user's work.
     if (!o.has('p') && !exporting) {
         c->report_unknown = true;
-        for (const std::string& dir : existing_checkouts(*c, o))
-            c->send_tree(dir, o.recursive(), SendMode::Contents);
+        for (const ExistingCheckout& e : existing_checkouts(*c, o)) {
+            if (e.is_dir) {
+                c->send_tree(e.path, o.recursive(), SendMode::Contents);
+            } else {
+                c->send_directory(path_dir(e.path));
+                c->send_file(path_dir(e.path), path_name(e.path), SendMode::Contents, false);
+            }
+        }
     }
     send_options(*c, o, optstring, "Rl");
     if (!o.recursive())
@@ -93,6 +132,8 @@ int fetch_modules(Run& run, const Args& args, const std::string& optstring, bool
         c->argument(m);
     c->send_cwd_as_root();
     bool ok = c->run(exporting ? "export" : "co");
+    if (ok && !exporting && !o.has('p') && !run.global.no_change && (o.has('P') || o.has('r') || o.has('D')))
+        prune_checked_out(*c);
     c->close();
     return finish(ok);
 }
