@@ -573,6 +573,8 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         else
             sent.timestamp.clear();
         send_line("Entry " + format_entry(sent));
+        if (mode == SendMode::EntryOnly)
+            return;
         // A file scheduled for removal that is there again goes with its text,
         // as cvs sends it: the server then refuses to remove it.
         if (!info.exists)
@@ -585,7 +587,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
             sent_unchanged_.insert(path);
             return;
         }
-    } else if (!info.exists || info.is_dir) {
+    } else if (!info.exists || info.is_dir || mode == SendMode::EntryOnly) {
         return;
     }
     if (mode == SendMode::IsModified) {
@@ -1040,6 +1042,12 @@ void Client::apply(const Response& r) {
     }
 }
 
+// A file of a response as cvs names it in messages: the folder as the server gave
+// it ("./" at the top), then the name.
+std::string Client::shown_path(const Response& r, const std::string& name) {
+    return r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
+}
+
 // Before a server reply replaces or removes a file whose text the server never
 // saw (not described at all, or described as unchanged when it was not), the file
 // is copied aside as ".#name.revision", the way cvs keeps the local edits of
@@ -1120,6 +1128,7 @@ void Client::file_update_failed(const std::string& path, const std::string& why)
     if (refetch_on_failure) {
         host_.err("cvs " + command_ + ": " + why + "; will refetch\n");
         refetch.push_back(path);
+        refetching_.insert(path);
         return;
     }
     host_.err("cvs " + command_ + ": " + why + "\n");
@@ -1149,11 +1158,12 @@ void Client::apply_file_update(const Response& r) {
         ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
-    if (r.name == "Created" && sys::stat(path).exists) {
+    // A file whose patch failed is asked for again by its entry alone, so the
+    // server takes it for lost and creates it anew: that one is its to replace.
+    if (r.name == "Created" && sys::stat(path).exists && !refetching_.count(path)) {
         // The server knows of no file here, so the one that is here is the user's
         // own: it stays as it is, and the command fails as cvs makes it fail.
-        std::string shown = r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
-        host_.err("cvs " + command_ + ": move away `" + shown + "'; it is in the way\n");
+        host_.err("cvs " + command_ + ": move away `" + shown_path(r, name) + "'; it is in the way\n");
         if (!updated_fname_.empty())
             write_out("C " + updated_fname_ + "\n");
         updated_fname_.clear();
@@ -1170,7 +1180,7 @@ void Client::apply_file_update(const Response& r) {
         writable = false;
     std::optional<std::string> patched;
     if (patch && !(patched = patched_text(path, binary))) {
-        file_update_failed(path, "could not patch " + path);
+        file_update_failed(path, "could not patch " + shown_path(r, name));
         updated_fname_.clear();
         return;
     }
@@ -1192,7 +1202,7 @@ void Client::apply_file_update(const Response& r) {
     sink.finish();
     if (!checksum.empty() && !iequals(md5.hex(), checksum)) {
         file_update_failed(path, std::string(patch ? "checksum failure after patch to " : "checksum failure on ") +
-                                     path);
+                                     shown_path(r, name));
         updated_fname_.clear();
         return;
     }
@@ -1244,6 +1254,10 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
+        // The server dated the new revision about now: a second commit within the
+        // same second would give two revisions one date, which a checkout by date
+        // cannot tell apart. Like cvs, the command ends past that second.
+        note_stamp(sys::now());
         // As with cvs, a commit drops the pristine copy; the edit itself
         // (CVS/Baserev, the server's editor list) lasts until unedit. Other
         // commands (status of a touched file) only renew the entry's time: the

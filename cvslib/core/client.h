@@ -34,6 +34,7 @@ struct GlobalOptions {
 enum class SendMode {
     Contents,   // Modified with the file, for commands that need the text
     IsModified, // only whether it changed (log, editors, admin, ...)
+    EntryOnly,  // the entry alone: the server takes the file for lost and sends it whole
 };
 
 class Client {
@@ -139,6 +140,7 @@ private:
     void print_file(bool binary);
     void apply_checked_in(const Response& r, bool new_entry);
     // replacement: where the file's new content lies, or null for a removal.
+    static std::string shown_path(const Response& r, const std::string& name);
     void keep_local_work(const std::string& local, const std::string& name, const std::string* replacement);
     std::string local_dir_of(const Response& r);
     void check_abort();
@@ -180,6 +182,7 @@ private:
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;            // the file a Copy-file just saved
     std::set<std::string> saved_aside_;   // files already copied aside by update -C
+    std::set<std::string> refetching_;    // files whose patch failed, asked for whole
     std::set<std::string> written_;       // files this command wrote from the server's text
     int copies_set_aside_ = 0;            // files update -C has written, so a listing is stale
     std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)

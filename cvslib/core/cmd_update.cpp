@@ -172,14 +172,15 @@ int cmd_update(Run& run, const Args& args) {
     bool ok = c->run("update");
     if (ok && !c->refetch.empty()) {
         // A patch that failed left its file as it was, still at its old revision:
-        // asked for again without -u, it comes whole.
-        run.host.err("cvs update: refetching unpatchable files\n");
+        // asked for again without -u and described by its entry alone, as cvs
+        // does, it comes whole (the server warns that it was lost).
+        run.host.err("cvs client: refetching unpatchable files\n");
         std::vector<std::string> again = std::move(c->refetch);
         c->refetch.clear();
         c->refetch_on_failure = false;
         send_options(*c, o, optstring, "IWRul");
         c->argument("--");
-        c->send_files(again, false, SendMode::Contents);
+        c->send_files(again, false, SendMode::EntryOnly);
         ok = c->run("update");
     }
     if (ok && o.has('P') && !o.has('p') && !run.global.no_change) {

@@ -282,6 +282,20 @@ TEST(CheckedIn, OnlyACommitDropsThePristineCopyOfAnEditedFile) {
     EXPECT_FALSE(exists("CVS/Base/a.txt"));
 }
 
+// Revisions are dated to the second: a commit ends only once the clock has left
+// the second its revision was made in, so the next one gets a later date.
+TEST(CheckedIn, ACommitEndsPastTheSecondOfItsRevision) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    // Edited long ago: the file's own time is no reason to wait.
+    cvs::sys::write_file_atomic("a.txt", "edited\n", true, false, cvs::sys::now() - 60);
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.2///\nok\n"};
+    int64_t before = cvs::sys::now();
+    ASSERT_EQ(run(host, {"commit", "-m", "m", "a.txt"}), 0) << host.err_text;
+    EXPECT_GT(cvs::sys::now(), before);
+}
+
 namespace {
 
 // The working folder of make_working_copy with a subfolder "sub" holding b.txt.
