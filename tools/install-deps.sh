@@ -4,15 +4,16 @@
 #                                 chmcmd) and the installer builder (nsis)
 #   tools/install-deps.sh run     the above plus what ./run.sh's x64 session needs: 64-bit
 #                                 Wine, Xvfb, cvs, socat
-#   tools/install-deps.sh test    the above plus 32-bit Wine, googletest, and the emulation
-#                                 that runs 32-bit code here
+#   tools/install-deps.sh test    the above plus 32-bit Wine, googletest, the emulation
+#                                 that runs 32-bit code here, and dpkg-dev (apt-get source
+#                                 unpacks GNU cvs's test suite with its dpkg-source)
 . "$(dirname "$0")/lib/fail-loudly.sh"
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
             binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev
             fp-utils nsis)
 run_pkgs=(wine64 xvfb xauth cvs socat procps python3)
-test_pkgs=(wine googletest imagemagick qemu-user-static wine32:i386 p7zip-full)
+test_pkgs=(wine googletest imagemagick qemu-user-static wine32:i386 p7zip-full dpkg-dev)
 
 mode=${1:-build}
 case $mode in

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 
 #include "../core/commands.h"
 #include "../core/host.h"
+#include "../core/sys.h"
 #include "console.h"
 
 namespace {
@@ -47,6 +49,18 @@ public:
         if (n == "CVSLIB_YESNO")
             return console::read_answer(); // the question is already on standard output
         return std::nullopt;
+    }
+    std::optional<int> run_interactive(const std::vector<std::string>& argv) override {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return cvs::sys::run_and_wait(argv);
+    }
+    std::optional<std::string> read_input() override {
+        std::string text, line;
+        // As with cvs, a line holding a single "." also ends the text.
+        while (std::getline(std::cin, line) && line != ".")
+            text += line + "\n";
+        return text;
     }
     bool aborted() override { return aborted_; }
     void set_active_stream(cvs::Stream* stream) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "base.h"
@@ -222,7 +223,7 @@ void Client::apply_timeout() {
 
 void Client::connect() {
     check_abort();
-    std::string where;
+    std::string where, missing_root, exec_failure;
     naming_connect_errors(where, [&] {
         stream_ = host_.connection_override();
         if (!stream_)
@@ -253,14 +254,35 @@ void Client::connect() {
                 break;
             }
             case CvsRoot::Method::Local: {
+                // The repository is on this machine: like cvs, name the one that is
+                // not there rather than what the server makes of it.
+                if (command_ != "init" && !sys::stat(path_join(root_.path, "CVSROOT")).is_dir) {
+                    missing_root = path_join(root_.path, "CVSROOT");
+                    return;
+                }
                 where = "local server";
                 // As with cvs, CVS_SERVER names the server program for :fork: too.
                 std::string server = host_.env("CVS_SERVER").value_or(program_.empty() ? "cvs" : program_);
-                stream_ = sys::spawn({server, "server"});
+                try {
+                    stream_ = sys::spawn({server, "server"});
+                } catch (const Aborted&) {
+                    throw;
+                } catch (const CvsError& e) {
+                    // Said as cvs says it: the program, then why it did not start.
+                    std::string why = e.what();
+                    size_t colon = why.rfind(": ");
+                    exec_failure = "cannot exec " + server + ": " +
+                                   (colon == std::string::npos ? why : why.substr(colon + 2));
+                    return;
+                }
                 break;
             }
             }
     });
+    if (!missing_root.empty())
+        throw CvsError(missing_root + ": No such file or directory");
+    if (!exec_failure.empty())
+        throw CvsError(exec_failure);
     use_stream();
     if (root_.method == CvsRoot::Method::Pserver) {
         authenticate(false);
@@ -551,6 +573,8 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
         else
             sent.timestamp.clear();
         send_line("Entry " + format_entry(sent));
+        if (mode == SendMode::EntryOnly)
+            return;
         // A file scheduled for removal that is there again goes with its text,
         // as cvs sends it: the server then refuses to remove it.
         if (!info.exists)
@@ -563,7 +587,7 @@ void Client::send_file(const std::string& dir, const std::string& name, SendMode
             sent_unchanged_.insert(path);
             return;
         }
-    } else if (!info.exists || info.is_dir) {
+    } else if (!info.exists || info.is_dir || mode == SendMode::EntryOnly) {
         return;
     }
     if (mode == SendMode::IsModified) {
@@ -627,31 +651,71 @@ void Client::send_tree(const std::string& dir, bool recursive, SendMode mode, bo
     if (!recursive)
         return;
     for (const Entry& e : list)
-        if (e.is_dir && is_safe_name(e.name))
+        if (e.is_dir && is_safe_name(e.name) && usable_subfolder(path_join(dir, e.name)))
             send_tree(path_join(dir, e.name), true, mode, force);
+}
+
+// A listed folder that is there with its CVS folder; like cvs, one whose CVS
+// folder is damaged is named and passed over (one without any is "? name").
+bool Client::usable_subfolder(const std::string& path) {
+    if (!sys::stat(path_join(path, "CVS")).is_dir)
+        return false;
+    for (const char* file : {"Repository", "Entries"})
+        if (!sys::stat(admin_path(path, file)).exists) {
+            host_.err("cvs " + command_ + ": ignoring " + path + " (CVS/" + file + " missing)\n");
+            return false;
+        }
+    return true;
 }
 
 // Names the folder's files and folders that are not listed and not ignored, so
 // the server answers with "? name" lines as cvs prints them.
 void Client::send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                                std::vector<std::string> names) {
+    // After "-I !" the server's own lists no longer apply: like cvs, the client
+    // then names the files itself.
+    bool own_list_only = std::find(ignore_patterns.begin(), ignore_patterns.end(), "!") != ignore_patterns.end();
+    for (const std::string& name : unknown_names(dir, listed, std::move(names))) {
+        if (own_list_only)
+            write_out("? " + path_join(dir == "." ? "" : dir, name) + "\n");
+        else
+            send_line("Questionable " + name);
+    }
+}
+
+std::vector<std::string> Client::unknown_names(const std::string& dir, const std::vector<Entry>& listed,
+                                               std::vector<std::string> names) {
     IgnoreList ignore;
     if (auto home = host_.env("HOME"))
         ignore.add_file(path_join(*home, ".cvsignore"));
+    if (auto env = host_.env("CVSIGNORE"))
+        ignore.add(*env);
+    for (const std::string& p : ignore_patterns)
+        ignore.add(p);
     ignore.add_file(path_join(dir, ".cvsignore"));
     std::sort(names.begin(), names.end());
+    std::vector<std::string> out;
     for (const std::string& name : names) {
+        // A listed folder without its CVS folder is no working folder (any more).
         bool known = false;
         for (const Entry& e : listed)
-            known |= e.name == name;
+            known |= e.name == name && (!e.is_dir || sys::stat(path_join(path_join(dir, name), "CVS")).is_dir);
         if (!known && !ignore.ignored(name) && is_safe_name(name) && name.find('\n') == std::string::npos)
-            send_line("Questionable " + name);
+            out.push_back(name);
     }
+    return out;
 }
 
 void Client::send_files(const std::vector<std::string>& names, bool recursive, SendMode mode, bool force) {
     if (names.empty()) {
         if (!is_cvs_dir(".")) {
+            // Like cvs, a folder that is no working copy stands for the working
+            // copies right below it.
+            std::vector<std::string> below = recursive ? working_folders_below() : std::vector<std::string>();
+            if (!below.empty()) {
+                send_files(below, recursive, mode, force);
+                return;
+            }
             host_.err("cvs " + command_ + ": in directory .:\n");
             throw CvsError("there is no version here; run 'cvs checkout' first");
         }
@@ -659,6 +723,13 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
         send_directory("");
         return;
     }
+    // Names above this folder ("../f") need the server's leave to go up so far.
+    for (const std::string& raw : names)
+        max_dotdot_ = std::max(max_dotdot_, leading_dotdots(raw));
+    if (max_dotdot_ > 0 && supports("Max-dotdot"))
+        send_line("Max-dotdot " + std::to_string(max_dotdot_));
+    // Files of one folder named one after another share its Directory request.
+    std::optional<std::string> current;
     for (const std::string& raw : names) {
         std::string name = strip_slash(raw);
         for (char& c : name)
@@ -667,12 +738,15 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
         sys::FileInfo info = sys::stat(name.empty() ? "." : name);
         if (info.is_dir && is_cvs_dir(name.empty() ? "." : name)) {
             send_tree(name, recursive, mode, force);
+            current.reset();
             continue;
         }
         std::string dir = path_dir(name);
         if (!is_cvs_dir(dir.empty() ? "." : dir))
             continue;
-        send_directory(dir);
+        if (current != dir)
+            send_directory(dir);
+        current = dir;
         send_file(dir, path_name(name), mode, force);
     }
     if (is_cvs_dir("."))
@@ -688,9 +762,45 @@ void Client::send_files(const std::vector<std::string>& names, bool recursive, S
     }
 }
 
+std::vector<std::string> Client::working_folders_below() {
+    std::vector<std::string> out;
+    for (const sys::DirEntry& d : sys::list_dir_info("."))
+        if (d.info.is_dir && is_safe_name(d.name) && is_cvs_dir(d.name))
+            out.push_back(d.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// How many ".." a path starts with ("../../f": 2).
+int Client::leading_dotdots(const std::string& path) {
+    std::string p = path;
+    if (sys::backslash_separates())
+        std::replace(p.begin(), p.end(), '\\', '/');
+    int n = 0;
+    for (const std::string& part : split(p, '/')) {
+        if (part == "..")
+            ++n;
+        else if (!part.empty() && part != ".")
+            break;
+    }
+    return n;
+}
+
 std::string Client::local_dir_of(const Response& r) {
     std::string local = strip_slash(r.arg);
-    if (!is_safe_relative_path(local))
+    // The folders above this one that the command's own names reach (Max-dotdot)
+    // are the server's to write in; no others.
+    if (!local.empty() && local[0] == '/')
+        throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) + "\"");
+    std::string below;
+    int ups = 0;
+    for (const std::string& part : split(local, '/')) {
+        if (below.empty() && part == "..")
+            ++ups;
+        else
+            below = path_join(below, part);
+    }
+    if (ups > max_dotdot_ || !is_safe_relative_path(below))
         throw ProtocolError("protocol error: the server named an unsafe local path \"" + local.substr(0, 80) +
                        "\"");
     return local;
@@ -785,6 +895,11 @@ void Client::write_mt(const std::string& arg) {
         updated_fname_.clear();
     } else if (tag == "-updated") {
         in_updated_ = false;
+    } else if (tag == "+importmergecmd" || tag == "-importmergecmd") {
+        in_merge_hint_ = tag[0] == '+';
+    } else if (tag == "text" && data == "cvs" && in_merge_hint_ && name_root_in_hints) {
+        // The command to run names the repository as the user named it, as cvs prints it.
+        mt_line_ += "cvs -d " + root_text_;
     } else if (in_updated_) {
         if (tag == "fname")
             updated_fname_ = data;
@@ -830,14 +945,22 @@ void Client::apply(const Response& r) {
         pending_mtime_ = t;
     } else if (n == "Checksum") {
         pending_checksum_ = r.arg;
-    } else if (n == "Wrapper-rcsOption" || n == "Edit-file" || n == "Force-gzip") {
+    } else if (n == "Edit-file") {
+        std::string name = path_name(strip_slash(r.lines.empty() ? std::string() : r.lines[0]));
+        if (!is_safe_name(name))
+            throw ProtocolError("protocol error: unsafe file name in Edit-file");
+        edit_files.push_back(path_join(local_dir_of(r), name));
+    } else if (n == "Wrapper-rcsOption") {
+        wrapper_lines.push_back(r.arg);
+    } else if (n == "Force-gzip") {
     } else if (n == "Valid-requests") {
         for (const std::string& name : split(r.arg, ' '))
             if (!name.empty())
                 valid_requests_.insert(name);
     } else if (n == "Module-expansion") {
         module_expansions.push_back(r.arg);
-    } else if (leave_working_copy || options_.no_change) {
+    } else if (leave_working_copy || options_.no_change ||
+               (exporting && n != "Updated" && n != "Created" && n != "Update-existing")) {
         // A listing from the root can carry folder responses about the root's
         // folders; they describe the repository, not this working copy. With -n
         // nothing local may change, whatever the server answers.
@@ -919,6 +1042,12 @@ void Client::apply(const Response& r) {
     }
 }
 
+// A file of a response as cvs names it in messages: the folder as the server gave
+// it ("./" at the top), then the name.
+std::string Client::shown_path(const Response& r, const std::string& name) {
+    return r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
+}
+
 // Before a server reply replaces or removes a file whose text the server never
 // saw (not described at all, or described as unchanged when it was not), the file
 // is copied aside as ".#name.revision", the way cvs keeps the local edits of
@@ -928,7 +1057,8 @@ void Client::apply(const Response& r) {
 void Client::keep_local_work(const std::string& local, const std::string& name,
                              const std::string* replacement) {
     std::string path = path_join(local, name);
-    if (trust_replacements || saved_aside_.count(path))
+    // A file this command wrote holds the server's text, not the user's.
+    if (trust_replacements || saved_aside_.count(path) || written_.count(path))
         return;
     if (copied_aside_ == path) {
         copied_aside_.clear();
@@ -998,6 +1128,7 @@ void Client::file_update_failed(const std::string& path, const std::string& why)
     if (refetch_on_failure) {
         host_.err("cvs " + command_ + ": " + why + "; will refetch\n");
         refetch.push_back(path);
+        refetching_.insert(path);
         return;
     }
     host_.err("cvs " + command_ + ": " + why + "\n");
@@ -1021,14 +1152,18 @@ void Client::apply_file_update(const Response& r) {
         print_file(binary);
         return;
     }
-    ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
+    if (exporting)
+        sys::make_dirs(local.empty() ? "." : local);
+    else
+        ensure_local_dir(local, relative_repository(path_dir(strip_slash(r.lines[0]))));
     std::string path = path_join(local, name);
     touched_dirs.insert(local.empty() ? "." : local);
-    if (r.name == "Created" && sys::stat(path).exists) {
+    // A file whose patch failed is asked for again by its entry alone, so the
+    // server takes it for lost and creates it anew: that one is its to replace.
+    if (r.name == "Created" && sys::stat(path).exists && !refetching_.count(path)) {
         // The server knows of no file here, so the one that is here is the user's
         // own: it stays as it is, and the command fails as cvs makes it fail.
-        std::string shown = r.arg + (r.arg.empty() || r.arg.back() == '/' ? "" : "/") + name;
-        host_.err("cvs " + command_ + ": move away `" + shown + "'; it is in the way\n");
+        host_.err("cvs " + command_ + ": move away `" + shown_path(r, name) + "'; it is in the way\n");
         if (!updated_fname_.empty())
             write_out("C " + updated_fname_ + "\n");
         updated_fname_.clear();
@@ -1039,11 +1174,13 @@ void Client::apply_file_update(const Response& r) {
 
     bool writable = true, executable = false;
     parse_mode(r.lines[2], writable, executable);
-    if (options_.read_only)
+    // -r and CVSREAD make checked-out files read-only, but not one that is
+    // scheduled to be added (resurrected): like cvs, that one is for working on.
+    if (options_.read_only && !entry.is_added())
         writable = false;
     std::optional<std::string> patched;
     if (patch && !(patched = patched_text(path, binary))) {
-        file_update_failed(path, "could not patch " + path);
+        file_update_failed(path, "could not patch " + shown_path(r, name));
         updated_fname_.clear();
         return;
     }
@@ -1065,14 +1202,20 @@ void Client::apply_file_update(const Response& r) {
     sink.finish();
     if (!checksum.empty() && !iequals(md5.hex(), checksum)) {
         file_update_failed(path, std::string(patch ? "checksum failure after patch to " : "checksum failure on ") +
-                                     path);
+                                     shown_path(r, name));
         updated_fname_.clear();
         return;
     }
     if (file->written_path() != path)
         keep_local_work(local, name, &file->written_path());
     file->commit(writable, executable, mtime);
+    if (r.name != "Merged") // a merge holds the user's own changes too
+        written_.insert(path);
     int64_t written = mtime >= 0 ? mtime : sys::stat(path).mtime;
+    if (exporting) {
+        flush_updated_line();
+        return;
+    }
 
     Entry e = entry;
     if (r.name == "Merged") {
@@ -1111,6 +1254,10 @@ void Client::apply_checked_in(const Response& r, bool new_entry) {
         }
         e.timestamp = format_entries_time(sys::stat(path).mtime);
         note_stamp(sys::stat(path).mtime);
+        // The server dated the new revision about now: a second commit within the
+        // same second would give two revisions one date, which a checkout by date
+        // cannot tell apart. Like cvs, the command ends past that second.
+        note_stamp(sys::now());
         // As with cvs, a commit drops the pristine copy; the edit itself
         // (CVS/Baserev, the server's editor list) lasts until unedit. Other
         // commands (status of a touched file) only renew the entry's time: the

@@ -27,12 +27,14 @@ struct GlobalOptions {
     bool read_only = false;  // -r or CVSREAD
     bool no_change = false;  // -n
     int compression = 0;     // -z
+    std::string editor;      // -e: the log message editor
 };
 
 // How a file of the working copy is described to the server.
 enum class SendMode {
     Contents,   // Modified with the file, for commands that need the text
     IsModified, // only whether it changed (log, editors, admin, ...)
+    EntryOnly,  // the entry alone: the server takes the file for lost and sends it whole
 };
 
 class Client {
@@ -101,12 +103,21 @@ public:
     // otherwise it fails the command.
     bool refetch_on_failure = false;
     std::vector<std::string> refetch;
+    std::vector<std::string> ignore_patterns; // update -I: names not to report
+    bool exporting = false;           // export: the files alone, no CVS folders or entries
     std::string captured;
     std::vector<std::string> module_expansions;
+    std::vector<std::string> edit_files;    // Edit-file: the edits the server recorded (edit -c)
+    std::vector<std::string> wrapper_lines; // Wrapper-rcsOption: the server's cvswrappers
+    bool name_root_in_hints = false;        // import's merge hint names the root given with -d
     std::set<std::string> touched_dirs;
 
     // The repository folder relative to the root, from an absolute or relative server path.
     std::string relative_repository(const std::string& server_path) const;
+    std::vector<std::string> working_folders_below(); // of ".", sorted
+    // Of the names found in dir, those it does not list and nothing ignores, sorted.
+    std::vector<std::string> unknown_names(const std::string& dir, const std::vector<Entry>& listed,
+                                           std::vector<std::string> names);
     void ensure_local_dir(const std::string& local_dir, const std::string& repo_dir);
 
 private:
@@ -118,6 +129,9 @@ private:
     void send_questionable(const std::string& dir, const std::vector<Entry>& listed,
                            std::vector<std::string> names);
     Entry checked_file_entry(const Response& r, size_t min_lines);
+    bool usable_subfolder(const std::string& path);
+    static int leading_dotdots(const std::string& path);
+
     void apply_file_update(const Response& r);
     // The text of the local file with the patch of the last response applied (as
     // the server sees it: LF line ends), or nullopt when it does not apply.
@@ -126,6 +140,7 @@ private:
     void print_file(bool binary);
     void apply_checked_in(const Response& r, bool new_entry);
     // replacement: where the file's new content lies, or null for a removal.
+    static std::string shown_path(const Response& r, const std::string& name);
     void keep_local_work(const std::string& local, const std::string& name, const std::string* replacement);
     std::string local_dir_of(const Response& r);
     void check_abort();
@@ -167,6 +182,8 @@ private:
     std::set<std::string> sent_unchanged_;
     std::string copied_aside_;            // the file a Copy-file just saved
     std::set<std::string> saved_aside_;   // files already copied aside by update -C
+    std::set<std::string> refetching_;    // files whose patch failed, asked for whole
+    std::set<std::string> written_;       // files this command wrote from the server's text
     int copies_set_aside_ = 0;            // files update -C has written, so a listing is stale
     std::set<std::string> known_dirs_;    // local folders known to have CVS/ (a cache)
     std::set<std::string> notified_dirs_; // folders whose CVS/Notify went out already
@@ -175,8 +192,10 @@ private:
     int64_t pending_mtime_ = -1;
     std::string mt_line_;
     bool in_updated_ = false;     // between "MT +updated" and "MT -updated"
+    bool in_merge_hint_ = false;  // between "MT +importmergecmd" and "MT -importmergecmd"
     std::string updated_text_;    // the group's text ("U ") before the name
     std::string updated_fname_;   // the name of that group, "" when none waits
+    int max_dotdot_ = 0; // the levels above "." the command's names reach
     bool crlf_ = false;
     bool failed_ = false;
     int64_t latest_stamp_ = -1;

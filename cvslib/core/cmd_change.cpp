@@ -1,7 +1,13 @@
 // commit, add, remove and rename: the commands that change the repository.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+
 #include "base.h"
 #include "command_support.h"
 #include "entries.h"
+#include "log_message.h"
 #include "sys.h"
 #include "timefmt.h"
 
@@ -73,6 +79,106 @@ std::string add_name(std::string name) {
     return name;
 }
 
+// What a commit will send, found the way cvs's client finds it: walking the
+// folders named (or this one), saying "Examining" for each.
+struct CommitScan {
+    std::vector<ChangedFile> changed; // added, removed or differing from their entries
+    std::vector<std::string> unknown; // names given that match no file (for the server to refuse)
+    // Per folder, what it holds unlisted: the server names those it does not
+    // ignore itself (its CVSROOT/cvsignore), as for update.
+    std::vector<std::pair<std::string, std::vector<std::string>>> unlisted;
+};
+
+// One file's part in the commit, or nothing when it is unchanged.
+std::optional<ChangedFile> change_of(Client& c, const std::string& path, bool force, const std::string& revision) {
+    std::string dir = path_dir(path);
+    const Entry* e = c.entries(dir).find(path_name(path));
+    if (!e)
+        return std::nullopt;
+    ChangedFile f{ChangedFile::Kind::Modified, path, revision};
+    if (e->is_added())
+        f.kind = ChangedFile::Kind::Added;
+    else if (e->is_removed())
+        f.kind = ChangedFile::Kind::Removed;
+    else if (!force && c.is_unchanged(path, *e) && e->timestamp.find('+') == std::string::npos)
+        return std::nullopt; // (an untouched conflict goes, so the server can refuse it)
+    std::string sticky = e->tag.empty() ? read_admin_line(dir.empty() ? "." : dir, "Tag") : e->tag;
+    if (f.tag.empty() && !sticky.empty() && sticky[0] == 'T')
+        f.tag = sticky.substr(1);
+    return f;
+}
+
+void scan_folder(Run& run, Client& c, const std::string& dir, bool recursive, bool force,
+                 const std::string& revision, CommitScan& scan) {
+    if (!run.global.quiet)
+        run.host.err("cvs commit: Examining " + (dir.empty() ? std::string(".") : dir) + "\n");
+    // In name order, as cvs goes through a folder (and the server reports).
+    std::vector<Entry> listed = c.entries(dir).all();
+    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::vector<std::string> unknown = c.unknown_names(dir.empty() ? "." : dir, listed, sys::list_dir(dir.empty() ? "." : dir));
+    if (!unknown.empty())
+        scan.unlisted.emplace_back(dir, unknown);
+    for (const Entry& e : listed)
+        if (!e.is_dir)
+            if (auto f = change_of(c, path_join(dir, e.name), force, revision))
+                scan.changed.push_back(*f);
+    if (!recursive)
+        return;
+    for (const Entry& e : listed)
+        if (e.is_dir && is_safe_name(e.name) && is_cvs_dir(path_join(dir, e.name)))
+            scan_folder(run, c, path_join(dir, e.name), true, force, revision, scan);
+}
+
+CommitScan scan_for_commit(Run& run, Client& c, const std::vector<std::string>& given, bool recursive, bool force,
+                           const std::string& revision) {
+    CommitScan scan;
+    if (given.empty()) {
+        if (is_cvs_dir(".")) {
+            scan_folder(run, c, "", recursive, force, revision, scan);
+            return scan;
+        }
+        // A folder that is no working copy stands for the working copies below it.
+        std::vector<std::string> below = recursive ? c.working_folders_below() : std::vector<std::string>();
+        if (below.empty()) {
+            run.host.err("cvs commit: in directory .:\n");
+            throw CvsError("there is no version here; run 'cvs checkout' first");
+        }
+        for (const std::string& dir : below)
+            scan_folder(run, c, dir, true, force, revision, scan);
+        return scan;
+    }
+    for (const std::string& g : given) {
+        std::string n = g;
+        if (sys::backslash_separates())
+            std::replace(n.begin(), n.end(), '\\', '/');
+        while (n.size() > 1 && n.back() == '/')
+            n.pop_back();
+        if (sys::stat(n).is_dir && is_cvs_dir(n))
+            scan_folder(run, c, n == "." ? "" : n, recursive, force, revision, scan);
+        else if (auto f = change_of(c, n, force, revision))
+            scan.changed.push_back(*f);
+        else if (!c.entries(path_dir(n)).find(path_name(n)))
+            scan.unknown.push_back(g);
+    }
+    return scan;
+}
+
+// -m, else -F's file, else what the user writes in the editor.
+std::string commit_message(Run& run, const Options& o, const std::vector<ChangedFile>& files) {
+    if (o.has('m'))
+        return o.value('m');
+    std::string message;
+    if (o.has('F')) {
+        if (!sys::read_file(o.value('F'), message))
+            throw CvsError("cannot read log message file " + o.value('F'));
+        return message;
+    }
+    if (files.empty())
+        return message; // nothing to describe
+    auto edited = edit_log_message(run.host, choose_editor(run.host, run.global.editor), files);
+    return edited ? *edited : message;
+}
+
 } // namespace
 
 int cmd_commit(Run& run, const Args& args) {
@@ -82,13 +188,11 @@ int cmd_commit(Run& run, const Args& args) {
     for (const auto& opt : o.opts)
         if (opt.first == 'l' || opt.first == 'f' || opt.first == 'R')
             recursive = opt.first == 'R';
-    std::string message = o.value('m');
-    if (o.has('F')) {
-        if (!sys::read_file(o.value('F'), message))
-            throw CvsError("cannot read log message file " + o.value('F'));
-    }
-    if (o.has('c')) {
-        // Every changed file must be under an edit of ours (a CVS/Base copy).
+    if (o.has('m') && o.has('F'))
+        throw OptionError("commit: cannot specify both a message and a log file");
+    if (o.has('c') && !o.has('f')) {
+        // Every changed file must be under an edit of ours (a CVS/Base copy); as
+        // with cvs, -f commits without asking.
         Client local(run.host, run.global, "commit", run.program);
         bool missing = false;
         for (const std::string& name : expand_files(local, o.rest, recursive)) {
@@ -104,6 +208,21 @@ int cmd_commit(Run& run, const Args& args) {
         if (missing)
             throw CvsError("correct above errors first!");
     }
+    // As with cvs, "7...." means revision 7, and -r commits every file, changed or not.
+    std::string revision = o.value('r');
+    if (!revision.empty() && std::isdigit(static_cast<unsigned char>(revision[0])))
+        while (revision.size() > 1 && revision.back() == '.')
+            revision.pop_back();
+    bool force = o.has('f') || o.has('r');
+    CommitScan scan;
+    {
+        Client local(run.host, run.global, "commit", run.program);
+        scan = scan_for_commit(run, local, o.rest, recursive, force, revision);
+    }
+    // Like cvs, a commit with nothing to send ends here, without the server.
+    if (scan.changed.empty() && scan.unknown.empty())
+        return 0;
+    std::string message = commit_message(run, o, scan.changed);
     auto c = run.open();
     c->argument("-m");
     c->argument(message);
@@ -115,14 +234,24 @@ int cmd_commit(Run& run, const Args& args) {
         c->argument("-n");
     if (o.has('r')) {
         c->argument("-r");
-        c->argument(o.value('r'));
+        c->argument(revision);
     }
     c->argument("--");
     c->trust_replacements = true;
-    c->report_unknown = true; // the server names them ("? name") as for update
+    // As cvs does, the server hears of the files to commit alone, so no other
+    // file's entry counts (a revision number taken from it, a sticky tag set on a
+    // folder).
+    std::vector<std::string> names = scan.unknown;
+    for (const ChangedFile& f : scan.changed)
+        names.push_back(f.path);
+    for (const auto& [dir, unknown] : scan.unlisted) {
+        c->send_directory(dir);
+        for (const std::string& name : unknown)
+            c->send_line("Questionable " + name);
+    }
     std::vector<std::string> described =
-        run.global.no_change ? std::vector<std::string>() : described_additions(*c, expand_files(*c, o.rest, recursive));
-    c->send_files(o.rest, recursive, SendMode::Contents, o.has('f'));
+        run.global.no_change ? std::vector<std::string>() : described_additions(*c, names);
+    c->send_files(names, false, SendMode::Contents, force);
     bool ok = c->run("ci");
     c->close();
     if (ok && !described.empty())
@@ -134,6 +263,11 @@ int cmd_add(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "k:m:r:", "add");
     if (o.rest.empty())
         throw CvsError("add requires at least one file or directory");
+    // As with cvs, names are added from within a working copy only.
+    if (!is_cvs_dir(".")) {
+        run.host.err("cvs add: in directory `.':\n");
+        throw CvsError("there is no version here; do `cvs checkout' first");
+    }
     std::string kopt = o.value('k');
     if (kopt == "u") {
         // RCS has no -ku: the file goes in as binary, which keeps every byte.
@@ -141,6 +275,7 @@ int cmd_add(Run& run, const Args& args) {
         run.out("cvs add: keyword mode -ku is not available on this server; storing as binary (-kb)\n");
     }
     auto c = run.open();
+    WrapperList wrappers = wrappers_for(run, *c, o);
     if (!kopt.empty())
         c->argument("-k" + kopt);
     if (o.has('m')) {
@@ -150,6 +285,7 @@ int cmd_add(Run& run, const Args& args) {
     c->argument("--");
     std::string branch = o.value('r');
     std::vector<std::string> new_dirs;
+    std::map<std::string, std::string> new_dir_repos; // folder -> its repository, for "add d d/sub"
     std::vector<std::string> names; // in shape, the special ones left out
     bool skipped = false;
     for (const std::string& given : o.rest) {
@@ -157,26 +293,41 @@ int cmd_add(Run& run, const Args& args) {
         std::string dir = path_dir(name), file = path_name(name);
         if (!is_safe_name(file)) {
             // As with cvs, the other names are still added; the command fails.
-            run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
+            if (!run.global.quiet)
+                run.host.err("cvs add: cannot add special file `" + name + "'; skipping\n");
             skipped = true;
             continue;
         }
         names.push_back(name);
         std::string d = dir.empty() ? "." : dir;
-        if (!is_cvs_dir(d))
-            throw CvsError("cannot open CVS/Entries for reading: No such file or directory");
+        auto added_parent = new_dir_repos.find(dir); // a folder added earlier in this command
+        if (!is_cvs_dir(d) && added_parent == new_dir_repos.end()) {
+            run.host.err("cvs add: in directory `" + d + "':\n");
+            throw CvsError("there is no version here; do `cvs checkout' first");
+        }
         sys::FileInfo info = sys::stat(name);
         if (info.is_dir) {
             // The parent goes first, as cvs sends it: a server that has not heard
             // of "sub" takes "sub/new" for a folder of CVSROOT/Emptydir.
-            if (!dir.empty())
-                c->send_directory(dir);
-            std::string repo = c->repository_of(d);
+            std::string repo;
+            if (added_parent != new_dir_repos.end()) {
+                repo = added_parent->second;
+                c->send_line("Directory " + dir);
+                c->send_line(repo);
+            } else {
+                if (!dir.empty())
+                    c->send_directory(dir);
+                repo = c->repository_of(d);
+            }
             c->send_line("Directory " + name);
-            c->send_line(repo == c->root().path ? file : repo + "/" + file);
+            new_dir_repos[name] = repo == c->root().path ? file : repo + "/" + file;
+            c->send_line(new_dir_repos[name]);
             new_dirs.push_back(name);
             continue;
         }
+        if (added_parent != new_dir_repos.end())
+            throw CvsError("cannot add " + name + " in the same command as its new folder " + dir +
+                           "; add the folder first");
         c->send_directory(dir);
         if (!branch.empty())
             c->send_line("Sticky T" + branch);
@@ -184,6 +335,10 @@ int cmd_add(Run& run, const Args& args) {
         if (e) {
             c->send_file(dir, file, SendMode::Contents, false);
         } else if (info.exists) {
+            // Without -k, a new file takes the mode its name calls for (cvswrappers).
+            std::string mode = kopt.empty() ? wrappers.keyword_mode(file) : std::string();
+            if (!mode.empty())
+                c->send_line("Kopt -k" + mode);
             c->send_line("Is-modified " + file);
         }
     }

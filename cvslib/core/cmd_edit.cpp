@@ -119,6 +119,72 @@ std::vector<std::vector<std::string>> query_editors(Run& run, const std::vector<
     return rows;
 }
 
+// The files named (or below the folder) that the working copy lists; each other
+// name is reported and left out, as cvs does.
+// (unknown tells whether any name was left out: the command then fails.)
+std::vector<std::string> known_files(Run& run, Client& local, const std::vector<std::string>& names,
+                                     bool recursive, const std::string& command, bool& unknown) {
+    std::vector<std::string> out;
+    for (const std::string& f : expand_files(local, names, recursive)) {
+        if (local.entries(path_dir(f)).find(path_name(f))) {
+            out.push_back(f);
+        } else {
+            run.host.err("cvs " + command + ": no such file " + f + "; ignored\n");
+            unknown = true;
+        }
+    }
+    return out;
+}
+
+// The working copy's side of an edit: the pristine copy the edit starts from
+// (CVS/Base, CVS/Baserev) and a writable file.
+void open_for_edit(Client& local, const std::string& f) {
+    std::string dir = path_dir(f), name = path_name(f);
+    std::string d = dir.empty() ? "." : dir;
+    const Entry* e = local.entries(dir).find(name);
+    std::string base = path_join(path_join(dir, "CVS/Base"), name);
+    if (e && !sys::stat(base).exists && sys::stat(f).exists) {
+        std::string data;
+        if (!sys::read_file(f, data))
+            throw CvsError("cannot read " + f);
+        sys::make_dirs(path_join(dir, "CVS/Base"));
+        sys::FileInfo info = sys::stat(f);
+        sys::write_file_atomic(base, data, true, info.executable, info.mtime);
+        drop_baserev(d, name);
+        append_admin(d, "Baserev", "B" + name + "/" + e->version + "/\n");
+    }
+    if (sys::stat(f).exists)
+        sys::set_writable(f, true);
+}
+
+// edit -c: the server records the edit of each file nobody edits yet (it skips
+// the others, naming their editors) and answers Edit-file for those it took.
+int edit_unless_edited(Run& run, Client& local, const Options& o, const std::vector<std::string>& files) {
+    if (files.empty())
+        return 0;
+    auto c = run.open();
+    if (!c->supports("edit"))
+        throw CvsError("this server cannot check for other editors (edit -c); use edit without -c");
+    c->send_line("Hostname " + sys::host_name());
+    c->send_line("LocalDir " + sys::current_dir());
+    c->argument("-c");
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'a') {
+            c->argument("-a");
+            c->argument(value);
+        }
+    c->argument("--");
+    c->send_files(files, false, SendMode::IsModified);
+    bool ok = c->run("edit");
+    std::vector<std::string> granted = c->edit_files;
+    c->close();
+    for (const std::string& f : granted)
+        if (local.entries(path_dir(f)).find(path_name(f)))
+            open_for_edit(local, f);
+    local.save_entries();
+    return finish(ok);
+}
+
 } // namespace
 
 int cmd_edit(Run& run, const Args& args) {
@@ -147,15 +213,18 @@ int cmd_edit(Run& run, const Args& args) {
         if (watches.find(w) != std::string::npos)
             ordered += w;
 
+    // The folder goes into the server's record of the edit, whose fields these
+    // characters separate.
+    std::string here = sys::current_dir();
+    if (here.find_first_of("+,>;=\t\n") != std::string::npos)
+        throw CvsError("current directory (" + here + ") contains an invalid character (+,>;=\\t\\n)");
     GlobalOptions g = run.global;
     Client local(run.host, g, "edit", run.program);
-    std::vector<std::string> files = expand_files(local, o.rest, o.recursive());
-    for (const std::string& f : files) {
-        std::string dir = path_dir(f);
-        if (!local.entries(dir).find(path_name(f)))
-            throw CvsError("no such file " + f + "; ignored");
-    }
-    if (o.has('c') || o.has('x')) {
+    bool unknown = false;
+    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "edit", unknown);
+    if (o.has('c') && !o.has('f') && !o.has('x') && !run.global.no_change)
+        return edit_unless_edited(run, local, o, files) | finish(!unknown);
+    if (o.has('x')) {
         // An exclusive edit: refuse when anyone else has the file open.
         for (const auto& row : query_editors(run, files)) {
             if (row.size() < 5)
@@ -167,24 +236,12 @@ int cmd_edit(Run& run, const Args& args) {
     }
     // -n: as with cvs, an edit that changes nothing is no edit at all (no pristine
     // copy, no notification).
-    if (run.global.no_change)
-        return 0;
+    if (run.global.no_change || files.empty())
+        return finish(!unknown);
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
         std::string d = dir.empty() ? "." : dir;
-        const Entry* e = local.entries(dir).find(name);
-        std::string base = path_join(path_join(dir, "CVS/Base"), name);
-        if (!sys::stat(base).exists && sys::stat(f).exists) {
-            std::string data;
-            if (!sys::read_file(f, data))
-                throw CvsError("cannot read " + f);
-            sys::make_dirs(path_join(dir, "CVS/Base"));
-            sys::FileInfo info = sys::stat(f);
-            sys::write_file_atomic(base, data, true, info.executable, info.mtime);
-            drop_baserev(d, name);
-            append_admin(d, "Baserev", "B" + name + "/" + e->version + "/\n");
-        }
-        sys::set_writable(f, true);
+        open_for_edit(local, f);
         Identity me = who_am_i(local, dir);
         append_admin(d, "Notify",
                      "E" + name + "\t" + notify_time() + "\t" + me.host + "\t" + me.dir + "\t" + ordered +
@@ -194,19 +251,17 @@ int cmd_edit(Run& run, const Args& args) {
     auto c = run.open();
     bool ok = send_notifications(*c, files);
     c->close();
-    return finish(ok);
+    return finish(ok && !unknown);
 }
 
 int cmd_unedit(Run& run, const Args& args) {
     Options o = parse_options(args, 0, "lR", "unedit");
     GlobalOptions g = run.global;
     Client local(run.host, g, "unedit", run.program);
-    std::vector<std::string> files = expand_files(local, o.rest, o.recursive());
-    for (const std::string& f : files)
-        if (!local.entries(path_dir(f)).find(path_name(f)))
-            throw CvsError("no such file " + f + "; ignored");
+    bool unknown = false;
+    std::vector<std::string> files = known_files(run, local, o.rest, o.recursive(), "unedit", unknown);
     if (run.global.no_change)
-        return 0; // -n: nothing reverted, nothing asked, nothing notified (as cvs)
+        return finish(!unknown); // -n: nothing reverted, nothing asked, nothing notified (as cvs)
     std::vector<std::string> done;
     for (const std::string& f : files) {
         std::string dir = path_dir(f), name = path_name(f);
@@ -220,11 +275,9 @@ int cmd_unedit(Run& run, const Args& args) {
                 run.host.out(f + " has been modified; revert changes? ");
                 auto answer = run.host.env("CVSLIB_YESNO");
                 std::string a = answer ? trim(*answer) : std::string();
-                if (!(iequals(a, "yes") || iequals(a, "y"))) {
-                    run.host.out("\n");
+                // The answer's own line end (echoed by the terminal) ends the line, as with cvs.
+                if (!(iequals(a, "yes") || iequals(a, "y")))
                     continue;
-                }
-                run.host.out("\n");
             }
             revert_to_base(local, run, dir, name);
         }
@@ -235,16 +288,25 @@ int cmd_unedit(Run& run, const Args& args) {
     }
     local.save_entries();
     if (done.empty())
-        return 0;
+        return finish(!unknown);
     auto c = run.open();
     bool ok = send_notifications(*c, done);
     c->close();
-    return finish(ok);
+    return finish(ok && !unknown);
 }
 
 int cmd_watch(Run& run, const Args& args) {
-    if (args.empty())
-        throw CvsError("watch requires a subcommand: on, off, add or remove");
+    if (args.empty()) {
+        run.host.err("Usage: cvs watch {on|off|add|remove} [-lR] [-a <action>]... [<path>]...\n"
+                     "on/off: turn on/off read-only checkouts of files\n"
+                     "add/remove: add or remove notification on actions\n"
+                     "-l (on/off/add/remove): Local directory only, not recursive.\n"
+                     "-R (on/off/add/remove): Process directories recursively (default).\n"
+                     "-a (add/remove): Specify what actions, one of: `edit', `unedit',\n"
+                     "                 `commit', `all', or `none' (defaults to `all').\n"
+                     "(Specify the --help global option for a list of other help options.)\n");
+        return 1;
+    }
     const std::string& sub = args[0];
     std::string request;
     if (sub == "on")

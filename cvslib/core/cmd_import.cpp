@@ -22,6 +22,20 @@ std::string valid_tag(const std::string& text, const std::string& fallback) {
     return tag;
 }
 
+// What import passes over: cvs's own list, ~/.cvsignore, CVSIGNORE and -I, in
+// that order ("!" clearing what came before).
+IgnoreList import_ignore_list(Run& run, const Options& o) {
+    IgnoreList ignore;
+    if (auto home = run.host.env("HOME"))
+        ignore.add_file(path_join(*home, ".cvsignore"));
+    if (auto env = run.host.env("CVSIGNORE"))
+        ignore.add(*env);
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'I')
+            ignore.add(value);
+    return ignore;
+}
+
 } // namespace
 
 int cmd_import(Run& run, const Args& args) {
@@ -32,7 +46,7 @@ int cmd_import(Run& run, const Args& args) {
     while (!module.empty() && module.back() == '/')
         module.pop_back();
     if (module.empty() || module[0] == '/' || !is_safe_relative_path(module))
-        throw CvsError("import: invalid module name `" + module + "'");
+        throw CvsError("directory " + module + " not relative within the repository");
     std::string vendor = o.rest.size() > 1 ? o.rest[1] : std::string();
     std::string fixed_vendor = valid_tag(vendor, "vendor");
     if (fixed_vendor != vendor)
@@ -45,13 +59,11 @@ int cmd_import(Run& run, const Args& args) {
     for (std::string& r : releases)
         r = valid_tag(r, "release");
 
-    IgnoreList ignore;
-    for (const auto& [opt, value] : o.opts)
-        if (opt == 'I')
-            ignore.add(value);
-    auto ignored = [&](const std::string& name) { return ignore.ignored(name); };
-
+    IgnoreList ignore = import_ignore_list(run, o);
     auto c = run.open();
+    c->name_root_in_hints = run.root_given;
+    WrapperList wrappers = wrappers_for(run, *c, o);
+    std::map<std::string, std::string> modes; // relative path -> keyword mode sent
     std::vector<std::string> imported; // relative paths of the files sent
     std::vector<std::string> folders;  // relative paths of the subfolders met
     bool skipped_links = false;
@@ -59,9 +71,11 @@ int cmd_import(Run& run, const Args& args) {
         bool sent_dir = false;
         std::vector<std::string> subdirs;
         for (const std::string& name : sys::list_dir(dir.empty() ? "." : dir)) {
-            if (ignored(name))
-                continue;
             std::string path = path_join(dir, name);
+            if (ignore.ignored(name)) {
+                run.out("I " + path_join(module, path) + "\n");
+                continue;
+            }
             sys::FileInfo info = sys::stat(path);
             if (info.is_link) {
                 // A link may lead out of the tree (a private key) or back into it
@@ -79,10 +93,14 @@ int cmd_import(Run& run, const Args& args) {
                 c->send_line(path_join(path_join(c->root().path, module), dir));
                 sent_dir = true;
             }
-            bool binary = o.value('k') == "b";
-            std::string data = c->read_working_file(path, binary);
-            if (o.has('k'))
-                c->send_line("Kopt -k" + o.value('k'));
+            std::string mode = o.has('k') ? o.value('k') : wrappers.keyword_mode(name);
+            std::string data = c->read_working_file(path, mode == "b");
+            if (!mode.empty())
+                c->send_line("Kopt -k" + mode);
+            modes[path] = mode;
+            // -d: the file's own time becomes the revision's, as cvs sends it.
+            if (o.has('d'))
+                c->send_line("Checkin-time " + format_rfc822(info.mtime));
             c->send_line("Modified " + name);
             c->send_line(info.writable ? "u=rw,g=r,o=r" : "u=r,g=r,o=r");
             c->send_line(std::to_string(data.size()));
@@ -99,8 +117,12 @@ int cmd_import(Run& run, const Args& args) {
     c->argument(o.has('b') ? o.value('b') : "1.1.1");
     if (o.has('k'))
         c->argument("-k" + o.value('k'));
-    if (o.has('d'))
-        c->argument("-d");
+    // The server applies the ignore patterns and wrappers again to what it gets.
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'I' || opt == 'W') {
+            c->argument(std::string("-") + opt);
+            c->argument(value);
+        }
     if (o.has('X'))
         c->argument("-X");
     std::string message = o.value('m');
@@ -137,7 +159,7 @@ int cmd_import(Run& run, const Args& args) {
             e.name = path_name(f);
             e.version = "1.1.1.1";
             e.timestamp = format_entries_time(sys::stat(f).mtime);
-            if (o.value('k') == "b")
+            if (modes[f] == "b")
                 e.options = "-kb";
             std::string parent = path_dir(f);
             if (!lists.count(parent))

@@ -51,5 +51,23 @@ std::vector<std::string> expand_files(Client& c, const std::vector<std::string>&
     return out;
 }
 
+WrapperList wrappers_for(Run& run, Client& c, const Options& o) {
+    WrapperList list;
+    if (c.supports("wrapper-sendme-rcsOptions") && c.run("wrapper-sendme-rcsOptions"))
+        for (const std::string& line : c.wrapper_lines)
+            list.add(line);
+    if (auto home = run.host.env("HOME")) {
+        std::string text;
+        if (sys::read_file(path_join(*home, ".cvswrappers"), text))
+            list.add_lines(text);
+    }
+    if (auto env = run.host.env("CVSWRAPPERS"))
+        list.add_lines(*env);
+    for (const auto& [opt, value] : o.opts)
+        if (opt == 'W')
+            list.add(value);
+    return list;
+}
+
 } // namespace cmd
 } // namespace cvs

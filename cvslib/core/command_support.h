@@ -11,6 +11,7 @@
 #include "client.h"
 #include "commands.h"
 #include "host.h"
+#include "wrappers.h"
 
 namespace cvs {
 namespace cmd {
@@ -41,11 +42,26 @@ inline int finish(bool ok) {
     return ok ? 0 : 1;
 }
 
+// Options sent back with each value joined to its letter ("-rTAG"), the one form
+// an optional value has; an empty value goes as an argument of its own.
+void send_joined_options(Client& c, const Options& o, const std::string& optstring, const std::string& skip);
+
+// The keyword modes that file names call for: the server's cvswrappers (asked
+// for on c), ~/.cvswrappers, CVSWRAPPERS and the -W options, the last match winning.
+WrapperList wrappers_for(Run& run, Client& c, const Options& o);
+
 int cmd_checkout(Run& run, const Args& args);
+int cmd_export(Run& run, const Args& args);
+// Commands on modules of the repository (rdiff, rlog, rannotate): own_lR when -l
+// and -R are the command's own options rather than the recursion.
+int cmd_remote(Run& run, const Args& args, const std::string& optstring, const std::string& request,
+               bool own_lR);
+int cmd_history(Run& run, const Args& args);
+int cmd_release(Run& run, const Args& args);
 int cmd_update(Run& run, const Args& args);
 int cmd_ls(Run& run, const Args& args, bool root_given);
 int cmd_simple(Run& run, const Args& args, const std::string& optstring, const std::string& request,
-               SendMode mode);
+               SendMode mode, const std::vector<LongOption>& longs = {});
 int cmd_commit(Run& run, const Args& args);
 int cmd_add(Run& run, const Args& args);
 int cmd_remove(Run& run, const Args& args);

@@ -31,8 +31,51 @@ bool Options::recursive() const {
     return recursive;
 }
 
+namespace {
+
+// "--name[=value]" as getopt_long reads it: the whole name or a prefix of just one.
+// Returns the option in the form the server is sent, moving i past a value that
+// was given as the next argument.
+std::string parse_long_option(const std::vector<std::string>& args, size_t& i,
+                              const std::vector<LongOption>& longs, const std::string& command) {
+    const std::string& a = args[i];
+    size_t eq = a.find('=');
+    std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+    const LongOption* found = nullptr;
+    int matches = 0;
+    for (const LongOption& l : longs) {
+        if (name == l.name) {
+            found = &l;
+            matches = 1;
+            break;
+        }
+        if (!name.empty() && starts_with(l.name, name)) {
+            found = &l;
+            ++matches;
+        }
+    }
+    if (matches == 0)
+        throw OptionError(command + ": unrecognized option '--" + name + "'");
+    if (matches > 1)
+        throw OptionError(command + ": option '--" + name + "' is ambiguous");
+    std::string shown = std::string("--") + found->name;
+    if (eq != std::string::npos) {
+        if (!found->takes_value && !found->optional_value)
+            throw OptionError(command + ": option '" + shown + "' doesn't allow an argument");
+        return shown + "=" + a.substr(eq + 1);
+    }
+    if (found->takes_value) {
+        if (i + 1 >= args.size())
+            throw OptionError(command + ": option '" + shown + "' requires an argument");
+        return shown + "=" + args[++i];
+    }
+    return shown;
+}
+
+} // namespace
+
 Options parse_options(const std::vector<std::string>& args, size_t first, const std::string& optstring,
-                      const std::string& command) {
+                      const std::string& command, const std::vector<LongOption>& longs) {
     Options out;
     size_t i = first;
     for (; i < args.size(); ++i) {
@@ -43,6 +86,10 @@ Options parse_options(const std::vector<std::string>& args, size_t first, const 
         }
         if (a.size() < 2 || a[0] != '-')
             break;
+        if (a[1] == '-' && !longs.empty()) {
+            out.long_opts.push_back(parse_long_option(args, i, longs, command));
+            continue;
+        }
         for (size_t k = 1; k < a.size(); ++k) {
             char c = a[k];
             size_t at = optstring.find(c);
@@ -83,6 +130,55 @@ const std::map<std::string, std::string>& aliases() {
         {"adm", "admin"},   {"rcs", "admin"},    {"im", "import"},  {"imp", "import"}, {"logon", "login"},
         {"lgn", "login"},   {"lgo", "logout"},   {"ren", "rename"}, {"mv", "rename"},  {"ve", "version"},
         {"ver", "version"}, {"ta", "tag"},     {"freeze", "tag"}, {"rt", "rtag"},    {"rfreeze", "rtag"},
+        {"st", "status"},   {"stat", "status"}, {"exp", "export"}, {"ex", "export"}, {"patch", "rdiff"},
+        {"pa", "rdiff"},    {"ann", "annotate"}, {"blame", "annotate"}, {"rann", "rannotate"},
+        {"ra", "rannotate"}, {"rblame", "rannotate"}, {"rl", "rlog"}, {"rdir", "rls"}, {"rlist", "rls"},
+        {"hi", "history"},  {"his", "history"}, {"re", "release"}, {"rel", "release"},
+    };
+    return table;
+}
+
+// diff's long options, which the server hands to its diff as they are.
+const std::vector<LongOption>& diff_long_options() {
+    static const std::vector<LongOption> table = {
+        {"binary", false, false},
+        {"brief", false, false},
+        {"changed-group-format", true, false},
+        {"context", false, true},
+        {"ed", false, false},
+        {"expand-tabs", false, false},
+        {"forward-ed", false, false},
+        {"horizon-lines", true, false},
+        {"ifdef", true, false},
+        {"ignore-all-space", false, false},
+        {"ignore-blank-lines", false, false},
+        {"ignore-case", false, false},
+        {"ignore-matching-lines", true, false},
+        {"ignore-space-change", false, false},
+        {"initial-tab", false, false},
+        {"label", true, false},
+        {"left-column", false, false},
+        {"line-format", true, false},
+        {"minimal", false, false},
+        {"new-file", false, false},
+        {"new-group-format", true, false},
+        {"new-line-format", true, false},
+        {"old-group-format", true, false},
+        {"old-line-format", true, false},
+        {"paginate", false, false},
+        {"rcs", false, false},
+        {"report-identical-files", false, false},
+        {"show-c-function", false, false},
+        {"show-function-line", true, false},
+        {"side-by-side", false, false},
+        {"speed-large-files", false, false},
+        {"suppress-common-lines", false, false},
+        {"text", false, false},
+        {"unchanged-group-format", true, false},
+        {"unchanged-line-format", true, false},
+        {"unidirectional-new-file", false, false},
+        {"unified", false, true},
+        {"width", true, false},
     };
     return table;
 }
@@ -93,12 +189,27 @@ int dispatch(Run& run, const Args& args) {
         return cmd_checkout(run, args);
     if (c == "update")
         return cmd_update(run, args);
-    if (c == "ls")
+    if (c == "export")
+        return cmd_export(run, args);
+    if (c == "ls" || c == "rls")
         return cmd_ls(run, args, run.root_given);
+    if (c == "rdiff")
+        return cmd_remote(run, args, "cuftshQqlRD:r:V:k:", "rdiff", false);
+    if (c == "rlog")
+        return cmd_remote(run, args, "bhtNSRlr::d:s:w::", "rlog", true);
+    if (c == "rannotate")
+        return cmd_remote(run, args, "bfFlRk:r:D:", "rannotate", false);
+    if (c == "annotate")
+        return cmd_simple(run, args, "bfFlRk:r:D:", "annotate", SendMode::IsModified);
+    if (c == "history")
+        return cmd_history(run, args);
+    if (c == "release")
+        return cmd_release(run, args);
     if (c == "log")
         return cmd_simple(run, args, "bhtNSRlr::d:s:w::", "log", SendMode::IsModified);
     if (c == "diff")
-        return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:U:L:", "diff", SendMode::Contents);
+        return cmd_simple(run, args, "abcdeilnpstuwyBHNRTk:r:D:C:F:I:U:L:W:", "diff", SendMode::Contents,
+                          diff_long_options());
     if (c == "editors")
         return cmd_simple(run, args, "lR", "editors", SendMode::IsModified);
     if (c == "watchers")
@@ -171,6 +282,9 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
             case 'n':
                 run.global.no_change = true;
                 break;
+            case 'e':
+                run.global.editor = value;
+                break;
             case 'd':
                 run.global.root_text = value;
                 run.root_given = true;
@@ -224,7 +338,9 @@ int run_cvs(Host& host, const std::string& program, const std::vector<std::strin
         host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
         return kExitTrouble;
     } catch (const CvsError& e) {
-        host.err("cvs [" + command + " aborted]: " + std::string(e.what()) + "\n");
+        // Before the command word is known, cvs names only itself.
+        host.err((command == "cvs" ? std::string("cvs: ") : "cvs [" + command + " aborted]: ") +
+                 std::string(e.what()) + "\n");
         return 1;
     } catch (const std::bad_alloc&) {
         host.err("cvs [" + command + " aborted]: out of memory\n");

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stream.h"
 
@@ -25,6 +26,16 @@ public:
     // A connection supplied by the host in place of the one the CVSROOT names
     // (scripted servers in tests, raw bytes from a fuzzer); null for the real one.
     virtual std::unique_ptr<Stream> connection_override() { return nullptr; }
+    // Runs a program the user works in (the log message editor) and waits for it:
+    // its exit status, or nullopt where no user is at hand to work in one (the
+    // library inside an IDE), and the command goes on without it.
+    // Text the user types or pipes in up to its end (admin -t without a file), or
+    // nullopt where there is no such input (the library inside an IDE).
+    virtual std::optional<std::string> read_input() { return std::nullopt; }
+    virtual std::optional<int> run_interactive(const std::vector<std::string>& argv) {
+        (void)argv;
+        return std::nullopt;
+    }
 };
 
 } // namespace cvs

@@ -105,6 +105,16 @@ std::unique_ptr<Stream> connect_tcp(const std::string& host, int port, const std
 // argv[0] is the program: a full path, or a name searched in the full-path folders of PATH
 // only, never in the current folder (program_search.h).
 std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv);
+// Starts the program (found as for spawn) on this process's own console and
+// standard handles and waits for it to end: its exit status.
+int run_and_wait(const std::vector<std::string>& argv);
+
+// A new file in the system's folder for temporary files, readable and writable by
+// this user alone, holding data: its path.
+std::string new_private_file(const std::string& prefix, const std::string& data);
+
+// The editor a user of this system expects when none is named ("vi", "notepad").
+const char* default_editor();
 
 } // namespace sys
 } // namespace cvs

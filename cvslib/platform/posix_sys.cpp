@@ -611,5 +611,45 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     return std::make_unique<FdStream>(from_child[0], to_child[1], pid);
 }
 
+int run_and_wait(const std::vector<std::string>& argv) {
+    const std::string program = find_program(argv.empty() ? std::string() : argv[0]);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw CvsError("cannot start " + argv[0] + ": " + errno_text());
+    if (pid == 0) {
+        ::execv(program.c_str(), args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            throw CvsError("cannot wait for " + argv[0] + ": " + errno_text());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string new_private_file(const std::string& prefix, const std::string& data) {
+    const char* tmp = ::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    int fd = ::mkstemp(&path[0]);
+    if (fd < 0)
+        throw CvsError("cannot create a temporary file: " + errno_text());
+    ::close(fd);
+    try {
+        write_private_file(path, data);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
+    }
+    return path;
+}
+
+const char* default_editor() {
+    return "vi";
+}
+
 } // namespace sys
 } // namespace cvs

@@ -830,5 +830,48 @@ std::unique_ptr<Stream> spawn(const std::vector<std::string>& argv) {
     return std::make_unique<PipeStream>(child_out_read, child_in_write, pi.hProcess);
 }
 
+int run_and_wait(const std::vector<std::string>& argv) {
+    const std::string program = find_program(argv.empty() ? std::string() : argv[0]);
+    std::string line = quote_arg(program);
+    for (size_t i = 1; i < argv.size(); ++i)
+        line += ' ' + quote_arg(argv[i]);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<char> cmd(line.begin(), line.end());
+    cmd.push_back('\0');
+    if (!CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
+        throw CvsError("cannot start " + argv[0] + ": " + system_message(GetLastError()));
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+
+std::string new_private_file(const std::string& prefix, const std::string& data) {
+    char folder[MAX_PATH + 1] = {0};
+    char path[MAX_PATH + 1] = {0};
+    DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, prefix.c_str(), 0, path) == 0)
+        throw CvsError("cannot create a temporary file: " + system_message(GetLastError()));
+    // The library splits paths at '/' only; Windows takes either separator.
+    for (char* c = path; *c; ++c)
+        if (*c == '\\')
+            *c = '/';
+    try {
+        write_private_file(path, data);
+    } catch (...) {
+        DeleteFileA(path);
+        throw;
+    }
+    return path;
+}
+
+const char* default_editor() {
+    return "notepad";
+}
+
 } // namespace sys
 } // namespace cvs

@@ -146,14 +146,20 @@ TEST(UpdateByDiff, PatchesTheFileAndAsksForItWholeWhenThePatchFails) {
         {"a patch with its checksum", file_reply("Rcs-diff", diff, md5_of(new_text)) + "M P a.txt\nok\n", "", 0,
          new_text, "/a.txt/1.2/", ""},
         {"a checksum that does not match", file_reply("Rcs-diff", diff, md5_of("other\n")) + "ok\n", whole, 0,
-         new_text, "/a.txt/1.2/", "checksum failure after patch to a.txt; will refetch"},
+         new_text, "/a.txt/1.2/", "checksum failure after patch to ./a.txt; will refetch"},
+        // cvs's server takes a file described by its entry alone for lost, and creates it.
+        {"a checksum that does not match, the file then created",
+         file_reply("Rcs-diff", diff, md5_of("other\n")) + "ok\n",
+         "E cvs server: warning: `a.txt' was lost\n" + file_reply("Created", new_text, md5_of(new_text)) +
+             "M U a.txt\nok\n",
+         0, new_text, "/a.txt/1.2/", "checksum failure after patch to ./a.txt; will refetch"},
         {"a patch that does not apply", file_reply("Rcs-diff", "d9 1\n", md5_of(new_text)) + "ok\n", whole, 0,
-         new_text, "/a.txt/1.2/", "could not patch a.txt; will refetch"},
+         new_text, "/a.txt/1.2/", "could not patch ./a.txt; will refetch"},
         {"a context diff sent as Patched", file_reply("Patched", "*** a.txt\n--- a.txt\n", md5_of(new_text)) +
-         "ok\n", whole, 0, new_text, "/a.txt/1.2/", "could not patch a.txt; will refetch"},
+         "ok\n", whole, 0, new_text, "/a.txt/1.2/", "could not patch ./a.txt; will refetch"},
         {"a whole file that fails its checksum too", file_reply("Rcs-diff", diff, md5_of("other\n")) + "ok\n",
          file_reply("Updated", new_text, md5_of("other\n")) + "ok\n", 1, old_text, "/a.txt/1.1/",
-         "checksum failure on a.txt"},
+         "checksum failure on ./a.txt"},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
@@ -174,6 +180,12 @@ TEST(UpdateByDiff, PatchesTheFileAndAsksForItWholeWhenThePatchFails) {
         EXPECT_EQ(again.find("\nupdate\n") != std::string::npos, !c.refetch.empty()) << c.what << ": " << again;
         if (!c.refetch.empty()) {
             EXPECT_NE(again.find("Argument a.txt\n"), std::string::npos) << c.what << ": " << again;
+            // As cvs does, the entry alone: the server sends the file whole.
+            EXPECT_NE(again.find("Entry /a.txt/1.1//"), std::string::npos) << c.what << ": " << again;
+            EXPECT_EQ(again.find("Unchanged a.txt\n"), std::string::npos) << c.what << ": " << again;
+            EXPECT_EQ(again.find("Modified a.txt\n"), std::string::npos) << c.what << ": " << again;
+            EXPECT_NE(host.err_text.find("cvs client: refetching unpatchable files\n"), std::string::npos)
+                << c.what << ": " << host.err_text;
         }
         for (const auto& name : cvs::sys::list_dir("."))
             EXPECT_EQ(name.find(".#"), std::string::npos) << c.what << " left " << name;

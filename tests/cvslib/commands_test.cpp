@@ -282,6 +282,20 @@ TEST(CheckedIn, OnlyACommitDropsThePristineCopyOfAnEditedFile) {
     EXPECT_FALSE(exists("CVS/Base/a.txt"));
 }
 
+// Revisions are dated to the second: a commit ends only once the clock has left
+// the second its revision was made in, so the next one gets a later date.
+TEST(CheckedIn, ACommitEndsPastTheSecondOfItsRevision) {
+    ScratchDir dir;
+    make_working_copy({"a.txt"});
+    // Edited long ago: the file's own time is no reason to wait.
+    cvs::sys::write_file_atomic("a.txt", "edited\n", true, false, cvs::sys::now() - 60);
+    TestHost host;
+    host.scripts = {server_greeting() + "Checked-in ./\n/repo/mod/a.txt\n/a.txt/1.2///\nok\n"};
+    int64_t before = cvs::sys::now();
+    ASSERT_EQ(run(host, {"commit", "-m", "m", "a.txt"}), 0) << host.err_text;
+    EXPECT_GT(cvs::sys::now(), before);
+}
+
 namespace {
 
 // The working folder of make_working_copy with a subfolder "sub" holding b.txt.
@@ -335,8 +349,18 @@ TEST(Options, AnOptionalValueIsTakenOnlyWhenJoined) {
     EXPECT_EQ(sent.find("Unchanged b.txt"), std::string::npos) << sent;
     sent = sent_by({"admin", "-l1.1", "a.txt"});
     EXPECT_NE(sent.find("Argument -l1.1\nArgument --\n"), std::string::npos) << sent;
-    sent = sent_by({"admin", "-t", "-q", "a.txt"});
-    EXPECT_NE(sent.find("Argument -t\nArgument -q\nArgument --\n"), std::string::npos) << sent;
+    // admin -t alone takes the description from standard input, as cvs does; a
+    // host with no input refuses before connecting.
+    struct TypingHost : TestHost {
+        std::optional<std::string> read_input() override { return std::string("typed\n"); }
+    } typing;
+    typing.scripts = {server_greeting() + "ok\n"};
+    EXPECT_EQ(run(typing, {"admin", "-t", "-q", "a.txt"}), 0) << typing.err_text;
+    EXPECT_NE(typing.sent.find("Argument -t-typed\nArgumentx \nArgument -q\nArgument --\n"), std::string::npos)
+        << typing.sent;
+    TestHost no_input;
+    EXPECT_NE(run(no_input, {"admin", "-t", "-q", "a.txt"}), 0);
+    EXPECT_EQ(no_input.connections, 0);
     sent = sent_by({"log", "-wbob", "-rHEAD", "a.txt"});
     EXPECT_NE(sent.find("Argument -wbob\nArgument -rHEAD\n"), std::string::npos) << sent;
 }

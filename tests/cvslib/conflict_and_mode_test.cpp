@@ -107,28 +107,37 @@ TEST(Conflict, AMergeWithoutConflictLeavesNoMarkInTheEntry) {
     EXPECT_TRUE(contains(host.sent, "Entry /a.txt/1.2///\nModified a.txt\n")) << host.sent;
 }
 
+// Without -f an unchanged file is nothing to commit: like cvs, the command ends
+// without the server.
 TEST(Commit, ForceSendsTheTextOfAnUnchangedFile) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> expected;
         std::string absent;
+        bool committed;
     } cases[] = {
         {{"commit", "-f", "-m", "again", "a.txt"},
          {"Argument -f\n",
           "Entry /a.txt/1.1///\nModified a.txt\nu=rw,g=r,o=r\n11\na.txt text\n"},
-         "Unchanged a.txt"},
-        {{"commit", "-m", "again", "a.txt"}, {"Entry /a.txt/1.1///\nUnchanged a.txt\n"}, "Modified a.txt"},
+         "Unchanged a.txt",
+         true},
+        {{"commit", "-m", "again", "a.txt"}, {}, "a.txt", false},
     };
     for (const Case& c : cases) {
         ScratchDir dir;
         make_working_copy();
+        std::string entries = read_text("CVS/Entries");
         TestHost host;
         host.scripts = {server_greeting() + "Checked-in ./\nmod/a.txt\n/a.txt/1.2///\nok\n"};
         ASSERT_EQ(run(host, c.args), 0) << host.err_text;
         for (const std::string& part : c.expected)
             EXPECT_TRUE(contains(host.sent, part)) << c.args[1] << "\n" << host.sent;
         EXPECT_FALSE(contains(host.sent, c.absent)) << c.args[1] << "\n" << host.sent;
-        EXPECT_EQ(read_text("CVS/Entries").find("/a.txt/1.2/"), 0u);
+        EXPECT_EQ(host.connections, c.committed ? 1 : 0);
+        if (c.committed)
+            EXPECT_EQ(read_text("CVS/Entries").find("/a.txt/1.2/"), 0u);
+        else
+            EXPECT_EQ(read_text("CVS/Entries"), entries);
     }
 }
 

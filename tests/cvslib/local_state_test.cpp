@@ -117,6 +117,73 @@ TEST(Checkout, AWorkingCopyThereAlreadyIsDescribedAsUpdateDescribesIt) {
     EXPECT_LT(co.find("Modified b.txt\n"), co.find("\nco\n")) << co;
 }
 
+// An alias module may name one file of a folder that is a working copy here: that
+// file is described too, else the server takes it for one in the way.
+TEST(Checkout, AnAliasOfOneFileInAWorkingCopyDescribesThatFile) {
+    ScratchDir dir;
+    cvs::sys::make_dirs("mod");
+    ASSERT_EQ(chdir_into("mod"), 0);
+    make_working_copy({"a.txt", "b.txt"});
+    ASSERT_EQ(chdir_into(".."), 0);
+    TestHost host;
+    host.scripts = {server_greeting() + "Module-expansion mod/a.txt\nok\nok\n"};
+    ASSERT_EQ(run(host, {"-d", kRoot, "checkout", "alias"}), 0) << host.err_text;
+    std::string co = host.sent.substr(host.sent.find("expand-modules\n"));
+    size_t described = co.find("Directory mod\nmod\nEntry /a.txt/1.1///\nUnchanged a.txt\n");
+    EXPECT_NE(described, std::string::npos) << co;
+    EXPECT_LT(described, co.find("\nco\n")) << co;
+    EXPECT_EQ(co.find("b.txt"), std::string::npos) << co;
+    EXPECT_EQ(read_text("mod/a.txt"), "a.txt text\n");
+}
+
+// An "&" module on a tag: the server names both folders, but only one holds a
+// file on that tag. As with cvs, -P and the options that imply it (-r, -D) leave
+// no folder without files behind, and never one that holds the user's own file.
+TEST(Checkout, PrunesTheFoldersItLeftWithoutFiles) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool users_file; // "am/two/notes.txt" is there before the checkout
+        bool two_stays;
+    } cases[] = {
+        {"on a tag", {"-r", "rel"}, false, false},
+        {"on a date", {"-D", "2020-01-01"}, false, false},
+        {"with -P", {"-P"}, false, false},
+        {"without -P", {}, false, true},
+        {"holding the user's file", {"-r", "rel"}, true, true},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        if (c.users_file)
+            write_text("am/two/notes.txt", "mine\n");
+        TestHost host;
+        host.scripts = {server_greeting() + "Module-expansion am/one\nModule-expansion am/two\nok\n" +
+                        "Clear-sticky am/\n/repo/CVSROOT/Emptydir/\n"
+                        "Set-static-directory am/\n/repo/CVSROOT/Emptydir/\n"
+                        "Set-sticky am/one/\n/repo/one/\nTrel\n"
+                        "MT +updated\nMT text U \nMT fname one/a.txt\nMT newline\nMT -updated\n"
+                        "Created am/one/\n/repo/one/a.txt\n/a.txt/1.1///Trel\nu=rw,g=rw,o=rw\n6\nhello\n"
+                        "Set-sticky am/two/\n/repo/two/\nTrel\n"
+                        "Clear-static-directory am/two/\n/repo/two/\n"
+                        "Clear-template am/two/\n/repo/two/\nok\n"};
+        std::vector<std::string> args = {"-d", kRoot, "-q", "checkout"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("am");
+        ASSERT_EQ(run(host, args), 0) << c.what << ": " << host.err_text;
+        EXPECT_EQ(read_text("am/one/a.txt"), native_or_same("hello\n")) << c.what;
+        EXPECT_EQ(exists("am/two/CVS"), c.two_stays) << c.what;
+        EXPECT_EQ(exists("am/two"), c.two_stays) << c.what;
+        if (c.users_file) {
+            EXPECT_EQ(read_text("am/two/notes.txt"), "mine\n") << c.what;
+        }
+        std::string entries = read_text("am/CVS/Entries");
+        EXPECT_NE(entries.find("D/one////"), std::string::npos) << c.what << ": " << entries;
+        if (!c.two_stays) {
+            EXPECT_EQ(entries.find("D/two////"), std::string::npos) << c.what << ": " << entries;
+        }
+    }
+}
+
 TEST(Backup, AnEarlierCopyMovesOnInsteadOfBeingOverwritten) {
     ScratchDir dir;
     make_working_copy({"a.txt"});
