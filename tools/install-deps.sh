@@ -6,14 +6,15 @@
 #                                 Wine, Xvfb, cvs, socat
 #   tools/install-deps.sh test    the above plus 32-bit Wine, googletest, the emulation
 #                                 that runs 32-bit code here, and dpkg-dev (apt-get source
-#                                 unpacks GNU cvs's test suite with its dpkg-source)
+#                                 unpacks GNU cvs's test suite with its dpkg-source) and GNU
+#                                 time (the benchmarks' peak memory)
 . "$(dirname "$0")/lib/fail-loudly.sh"
 
 build_pkgs=(cmake ninja-build g++ g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
             binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev zlib1g-dev
             fp-utils nsis)
 run_pkgs=(wine64 xvfb xauth cvs socat procps python3)
-test_pkgs=(wine googletest imagemagick qemu-user-static wine32:i386 p7zip-full dpkg-dev)
+test_pkgs=(wine googletest imagemagick qemu-user-static wine32:i386 p7zip-full dpkg-dev time)
 
 mode=${1:-build}
 case $mode in
