@@ -83,8 +83,19 @@ class Prefix:
         return os.path.join(self.path, "drive_c", *windows_path[3:].split("\\"))
 
     def reg_values(self, key):
-        """Values of a key as {name: (type, data)}, or None when the key is absent."""
-        r = self.wine(["reg", "query", key])
+        """Values of a key as {name: (type, data)}, or None when the key is absent.
+
+        Only reg's own "unable to find" means absent: a reg that failed for another
+        reason (a Wine process that did not start) would otherwise pass every
+        "the key is gone" check and fail every "the key is there" check by chance.
+        """
+        for _ in range(3):
+            r = self.wine(["reg", "query", key])
+            if r.ok or "unable to find" in (r.out + r.err).lower():
+                break
+            time.sleep(1)
+        else:
+            raise RuntimeError("reg query %s failed: %s" % (key, r))
         if not r.ok:
             return None
         values = {}
@@ -94,8 +105,8 @@ class Prefix:
                 values[m.group(1)] = (m.group(2), m.group(3))
         return values
 
-    def switcher_pids(self):
-        """Processes of this prefix running the installed switcher."""
+    def pids(self, running):
+        """Processes of this prefix whose command line holds `running`."""
         found = []
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
@@ -105,9 +116,16 @@ class Prefix:
                 env = open("/proc/%s/environ" % pid, "rb").read().decode("latin-1").split("\0")
             except OSError:
                 continue
-            if FOLDER + "\\hopvane.exe" in cmd and "WINEPREFIX=" + self.path in env:
+            if running in cmd and "WINEPREFIX=" + self.path in env:
                 found.append(int(pid))
         return found
+
+    def switcher_pids(self):
+        return self.pids(FOLDER + "\\hopvane.exe")
+
+    def uninstaller_pids(self):
+        # The uninstaller's copy of itself runs from a "~nsu" folder in the temporary folder.
+        return self.pids("\\~nsu")
 
     def stop(self):
         subprocess.run([WINESERVER, "-k"], env=self.env, capture_output=True)
@@ -142,8 +160,11 @@ def check_installed(prefix, dist, active_expected):
 def uninstall(prefix):
     r = prefix.wine([FOLDER + "\\Uninstall.exe", "/S"])
     check(r.ok, "the silent uninstaller runs", r)
-    # The uninstaller goes on from a copy of itself in the temporary folder.
-    return wait_until(lambda: not os.path.exists(prefix.unix(FOLDER)), 60)
+    # The uninstaller goes on from a copy of itself in the temporary folder, and it
+    # removes the folder before the registry entries: wait for that copy to end too.
+    gone = wait_until(lambda: not os.path.exists(prefix.unix(FOLDER)), 60)
+    wait_until(lambda: not prefix.uninstaller_pids(), 60)
+    return gone
 
 
 def check_removed(prefix, active_expected):
