@@ -64,22 +64,24 @@ std::string FolderRepository(const std::string& folder) {
 
 bool RepairRenamedFolders(const std::string& folder, const std::string& localPath) {
     std::string w = SplitStatusName(folder.c_str()).path;
-    if (!IsCvsDirectoryText(w) || !IsCvsDirectoryText(PathDirectoryPart(w)))
-        return false;
     bool stripped = false;
-    for (;;) {
+    // The Repository line is read first: a folder whose name agrees with it, the
+    // answer for nearly every folder of every refresh, needs no other question.
+    for (bool first = true;; first = false) {
         std::string repository = FolderRepository(w);
         // An unreadable Repository (cvs may be rewriting it this moment) says
         // nothing about the folder's name; its CVS data is kept.
         if (repository.empty() || EqualNoCase(LastRepositoryComponent(repository), PathFileNamePart(w)))
+            break;
+        // The renamed folder itself must sit in a working copy; the parents it
+        // then walks up to need only be working-copy folders themselves.
+        if (!IsCvsDirectoryText(w) || (first && !IsCvsDirectoryText(PathDirectoryPart(w))))
             break;
         if (!localPath.empty() && SameFolderText(w, localPath))
             break;
         CCVSPath::FromNormalisedText(w).RemoveCvsAdminTree();
         stripped = true;
         w = PathDirectoryPart(w);
-        if (!IsCvsDirectoryText(w))
-            break;
     }
     return stripped;
 }
@@ -92,13 +94,11 @@ bool CStatusFolderRepair::Prepare(const std::string& folder) {
     m_lastFolder = folder;
     if (!m_prepared.insert(LowerText(folder)).second)
         return false;
-    bool changed = false;
-    std::string localPath = m_context ? m_context->GetLocalPath() : std::string();
-    if (RepairRenamedFolders(folder, localPath))
-        changed = true;
+    // A missing folder has nothing to strip; stripping leaves the folder in place.
     FileFacts facts;
-    if (!QueryFile(folder, &facts) && FetchMissingFolder(m_context, folder))
-        changed = true;
+    bool changed = QueryFile(folder, &facts)
+                       ? RepairRenamedFolders(folder, m_context ? m_context->GetLocalPath() : std::string())
+                       : FetchMissingFolder(m_context, folder);
     if (changed)
         m_batch.Forget();
     return changed;
