@@ -159,7 +159,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
-        ASSERT_TRUE(reference.Ready()) << "cannot make the reference client's folders in " << SERVER_DIR;
+        ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
         root = server["CVSROOT_ALICE"];
         aliceRoot = RootWithPassword(root, "alice-pw");
         Output().clear();

@@ -156,7 +156,7 @@ protected:
                 savedSettings[name] = value;
         }
         server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
-        ASSERT_TRUE(reference.Ready()) << "cannot make the reference client's folders in " << SERVER_DIR;
+        ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
         root = server["CVSROOT_ALICE"];
         IdeOutput().clear();
         char program[MAX_PATH] = {0};

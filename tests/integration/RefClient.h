@@ -1,19 +1,19 @@
-// RefClient.h - the reference Linux cvs client, run for a Windows test program under Wine.
+// RefClient.h - the reference Linux cvs client, run for a Windows test program by the
+// loopback helper refclient.py (started with the server fixture).
 //   ReferenceResult    exit status and output of one reference command
-//   ReferenceClient    runs "cvs -f <args>" in a folder below SERVER_DIR/ref
-//   RootWithPassword   a pserver root with the password written in
+//   RunReference       runs "cvs -f <args>" in a folder below the helper's root
+//   ReferencePath      the Windows path (Z:) of a folder below that root
 #pragma once
 
-#include "FixtureEnv.h"
-#include "UnixRun.h"
-#include "WinTestUtil.h"
-
+#include <winsock2.h>
 #include <windows.h>
 
-#include <atomic>
+#include "FixtureEnv.h"
+
 #include <map>
 #include <string>
 #include <vector>
+
 
 struct ReferenceResult {
     int code = -1;
@@ -21,55 +21,69 @@ struct ReferenceResult {
     std::string err;
 };
 
-// Debian's cvs, started through /bin/sh as every reference command of the tests is
-// (UnixRun.h), in a clean environment of its own: only its folder, home and arguments come
-// from the test. Standard error goes to a file of its own, as checks read the two apart.
 class ReferenceClient {
 public:
-    explicit ReferenceClient(const std::string& serverDir)
-        : m_root(serverDir + "/ref"), m_home(serverDir + "/refhome"), m_scratch(serverDir + "/refrun") {
-        for (const std::string* folder : {&m_root, &m_home, &m_scratch})
-            CreateDirectoryA(WinPath(*folder).c_str(), nullptr);
+    explicit ReferenceClient(const std::string& serverDir) {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        auto values = FixtureValues(serverDir + "/refclient.env");
+        m_port = std::atoi(values["REFCLIENT_PORT"].c_str());
+        m_root = values["REFCLIENT_ROOT"];
     }
+    ~ReferenceClient() { WSACleanup(); }
     ReferenceClient(const ReferenceClient&) = delete;
     ReferenceClient& operator=(const ReferenceClient&) = delete;
 
-    bool Ready() const { return PathExists(WinPath(m_root)) && PathExists(WinPath(m_home)); }
+    bool Ready() const { return m_port > 0 && !m_root.empty(); }
 
-    // `folder` is relative to the root ("." for the root itself) and made when missing.
+    // `folder` is relative to the helper's root ("." for the root itself).
     ReferenceResult Run(const std::string& folder, const std::vector<std::string>& args) const {
-        static std::atomic<int> counter{0};
-        const std::string errors = m_scratch + "/err-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                   std::to_string(++counter);
-        std::string command = "env -i PATH=/usr/bin:/bin HOME=" + Quoted(m_home) + " LANG=C TZ=UTC cvs -f";
-        for (const std::string& arg : args)
-            command += " " + Quoted(arg);
-        const std::string at = Quoted(m_root + "/" + folder);
-        UnixResult run =
-            RunUnix("mkdir -p " + at + "\ncd " + at + "\n" + command + " </dev/null 2>" + Quoted(errors), m_scratch);
         ReferenceResult result;
-        result.code = run.code;
-        result.out = run.output;
-        ReadFileText(WinPath(errors), result.err);
-        DeleteFileA(WinPath(errors).c_str());
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s == INVALID_SOCKET)
+            return result;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            closesocket(s);
+            return result;
+        }
+        std::string request = folder + "\n";
+        for (const std::string& arg : args)
+            request += arg + "\n";
+        request += "\n";
+        send(s, request.data(), static_cast<int>(request.size()), 0);
+        std::string answer;
+        char buffer[8192];
+        int got;
+        while ((got = recv(s, buffer, sizeof(buffer), 0)) > 0)
+            answer.append(buffer, static_cast<size_t>(got));
+        closesocket(s);
+        const std::string outMark = "\n--stdout--\n", errMark = "--stderr--\n";
+        size_t out = answer.find(outMark);
+        size_t err = answer.find(errMark, out == std::string::npos ? 0 : out);
+        if (out == std::string::npos || err == std::string::npos)
+            return result;
+        result.code = std::atoi(answer.substr(0, out).c_str());
+        result.out = answer.substr(out + outMark.size(), err - out - outMark.size());
+        result.err = answer.substr(err + errMark.size());
         return result;
     }
 
-    // The Windows path of a folder below the root.
-    std::string Path(const std::string& folder) const { return WinPath(m_root + "/" + folder); }
-
-private:
-    // One word for the shell, whatever it holds (quotes and line ends included).
-    static std::string Quoted(const std::string& word) {
-        std::string quoted = "'";
-        for (char c : word)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted + "'";
+    // The Windows path of a folder below the helper's root.
+    std::string Path(const std::string& folder) const {
+        std::string path = "Z:" + m_root + "/" + folder;
+        for (char& c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
     }
 
+private:
+    int m_port = 0;
     std::string m_root;
-    std::string m_home;
-    std::string m_scratch;
 };
 
 // ":pserver:alice@host:port/repo" with the password written in: the reference client then

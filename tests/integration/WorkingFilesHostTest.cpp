@@ -1,6 +1,6 @@
 // The working-file operations of the controller on a real working copy against the loopback
 // server, through the real cvs2ntlib.dll; what they changed is read back with the reference
-// Linux client (RefClient.h), as a second user would see it.
+// Linux client (refclient.py), as a second user would see it.
 #include "DialogWatcher.h"
 #include "RefClient.h"
 #include "ScratchFolder.h"
@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         server = FixtureValues(std::string(SERVER_DIR) + "/fixture.env");
-        ASSERT_TRUE(reference.Ready()) << "cannot make the reference client's folders in " << SERVER_DIR;
+        ASSERT_TRUE(reference.Ready()) << "refclient.py is not running for " << SERVER_DIR;
         root = server["CVSROOT_ALICE"];
         password = "alice-pw";
         aliceRoot = RootWithPassword(root, password);

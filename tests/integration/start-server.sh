@@ -27,3 +27,5 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   chown -R --reference="$repo/CVSROOT" "$repo"
 fi
+# The reference client as a loopback service, for checks from the Windows test program.
+python3 "$here/refclient.py" start "$dir"
