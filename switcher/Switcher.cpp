@@ -61,8 +61,12 @@ CSwitcher::CSwitcher(HINSTANCE resources) : m_resources(resources) {}
 
 CSwitcher::~CSwitcher() {
     Stop();
-    if (m_window)
+    if (m_window) {
+        // The owner ends the switcher, not the thread: the window goes without the quit that
+        // Exit posts, which would close the next modal window of the thread's own loop.
+        SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
+    }
     if (m_mutex) {
         ReleaseMutex(m_mutex);
         CloseHandle(m_mutex);

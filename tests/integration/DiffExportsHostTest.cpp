@@ -37,6 +37,13 @@ LONG __cdecl CollectIdeOutput(LPCSTR text, DWORD) {
     IdeOutput().push_back(text);
     return 0;
 }
+// The output window's lines as one text, for the message of a failed call.
+std::string IdeText() {
+    std::string text;
+    for (const std::string& line : IdeOutput())
+        text += line + "\n";
+    return text;
+}
 
 // The values these tests change, so the other tests of this program find them as they were.
 const char* const kTouchedSettings[] = {"USERINIT",       "CVSEXEPATH",      "HIDESTATUSUI",
@@ -460,7 +467,7 @@ TEST_F(DiffExportsHostTest, ACheckOutWithoutAnOptionBlockUsesTheSheetsOptions) {
         return std::string();
     };
     // Before the sheet: a plain update.
-    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr));
+    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr)) << IdeText();
     EXPECT_EQ(std::string::npos, updateLine().find(" -A ")) << updateLine();
 
     // "Reset sticky" chosen in the sheet; the IDE then checks out with a null option block.
@@ -473,7 +480,7 @@ TEST_F(DiffExportsHostTest, ACheckOutWithoutAnOptionBlockUsesTheSheetsOptions) {
     ASSERT_EQ(SCC_OK, provider.getCommandOptions(provider.context, nullptr, SCC_COMMAND_CHECKOUT, &options));
     ASSERT_NE(nullptr, options);
     IdeOutput().clear();
-    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr));
+    ASSERT_EQ(SCC_OK, provider.checkout(provider.context, nullptr, 1, names, "", 0, nullptr)) << IdeText();
     EXPECT_NE(std::string::npos, updateLine().find(" -A ")) << updateLine();
 }
 

@@ -39,7 +39,9 @@ namespace {
 // that something is absent from its output would otherwise pass on an error message.
 std::string Reference(const std::string& command) {
     const std::string bob = std::string(SERVER_DIR) + "/bob-wc";
-    UnixResult result = RunUnix("cd '" + bob + "/repomod'\nHOME='" + bob + "' " + command,
+    // The reference client writes dates in its own zone, which it takes from the test's
+    // environment (the x86 lane runs in a zone far from UTC): UTC, as the server sends them.
+    UnixResult result = RunUnix("cd '" + bob + "/repomod'\nexport TZ=UTC\nHOME='" + bob + "' " + command,
                                 std::string(SERVER_DIR) + "/ref", [] { PumpMessages(20); });
     EXPECT_EQ(0, result.code) << "the reference client failed: " << command << "\n" << result.output;
     return result.output;
@@ -249,7 +251,7 @@ TEST_F(RepositoryTest, QueriesAgreeWithTheReferenceClient) {
         // The time is the server's; the reference client prints it in the same words.
         EXPECT_NE(std::string::npos,
                   log.find("revision " + std::string(e.revision) + "\ndate: " + ours[i].GetDate() + ";"))
-            << e.revision << " " << ours[i].GetDate();
+            << e.revision << " " << ours[i].GetDate() << "\n" << log;
     }
     EXPECT_EQ(51u, controller.GetFileHistory(File("fifty.txt")).size());
 

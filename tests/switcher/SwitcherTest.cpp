@@ -404,6 +404,31 @@ TEST_F(SwitcherTest, MissingRegistryKeysFailTheStart) {
     }
 }
 
+// Exit ends the thread's message loop with the window; an owner that destroys its switcher
+// keeps its loop, so the next modal window on the thread still waits for its user.
+TEST_F(SwitcherTest, OnlyExitEndsTheThreadsMessageLoop) {
+    PrepareRegistry(nullptr);
+    struct Case {
+        const char* how;
+        bool exitCommand;
+        bool quitPosted;
+    } cases[] = {{"the Exit command", true, true}, {"its owner destroying it", false, false}};
+    for (const Case& c : cases) {
+        MSG quit;
+        while (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        {
+            CSwitcher switcher(Resources());
+            ASSERT_EQ(switcher.Start(), CSwitcher::StartResult::Started) << c.how;
+            if (c.exitCommand) {
+                SendMessageA(switcher.Window(), WM_COMMAND, IDM_EXIT, 0);
+                EXPECT_EQ(switcher.Window(), nullptr) << c.how;
+            }
+        }
+        EXPECT_EQ(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, c.quitPosted) << c.how;
+    }
+}
+
 // The real program, as the user's shell starts it.
 class HopvaneProgramTest : public SwitcherTest {
 protected:

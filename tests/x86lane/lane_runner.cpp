@@ -33,6 +33,13 @@ bool ParseMembers(int argc, char** argv, std::vector<Member>& members) {
     return !members.empty();
 }
 
+// Members share the one thread, and with it its message queue: a quit left there ends the
+// next modal loop, whoever runs it. Taken out here, so only the member that left it fails.
+bool LeftAQuitMessage() {
+    MSG quit;
+    return PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+}
+
 // A member's cases in this process; 0 when all passed.
 int RunMember(const Member& member) {
     std::printf("[x86 lane] %s: %s\n", member.name.c_str(), member.dll.c_str());
@@ -53,6 +60,12 @@ int RunMember(const Member& member) {
     char* args[] = {&program[0], &brief[0], &filter[0], nullptr};
     int result = run(3, args);
     std::fflush(stdout);
+    if (LeftAQuitMessage()) {
+        std::printf("[x86 lane] %s: left a quit message on the lane's thread (the next member's first modal "
+                    "window would close at once)\n",
+                    member.name.c_str());
+        result = 1;
+    }
     // The member stays loaded: threads or hooks its cases left behind must not run unmapped code.
     return result;
 }
