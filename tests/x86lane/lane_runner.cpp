@@ -40,6 +40,16 @@ bool LeftAQuitMessage() {
     return PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
+// The registry's root keys are opened once per process and cached; a member that closes a
+// handle it does not own can close that cache, and every later member then fails on keys.
+LONG CurrentUserProblem() {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key);
+    if (rc == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return rc;
+}
+
 // A member's cases in this process; 0 when all passed.
 int RunMember(const Member& member) {
     std::printf("[x86 lane] %s: %s\n", member.name.c_str(), member.dll.c_str());
@@ -64,6 +74,10 @@ int RunMember(const Member& member) {
         std::printf("[x86 lane] %s: left a quit message on the lane's thread (the next member's first modal "
                     "window would close at once)\n",
                     member.name.c_str());
+        result = 1;
+    }
+    if (LONG rc = CurrentUserProblem()) {
+        std::printf("[x86 lane] %s: left HKEY_CURRENT_USER unusable (error %ld)\n", member.name.c_str(), rc);
         result = 1;
     }
     // The member stays loaded: threads or hooks its cases left behind must not run unmapped code.
