@@ -76,7 +76,7 @@ class WindowLayerTest : public UiTest {};
 // Without the fixture: the guards of this test are the only ones.
 TEST(ModuleStateGuard, ActivatesTheLibraryManifestForItsLifeAndNests)
 {
-    SetResourceModule(GetModuleHandleA(nullptr));
+    SetResourceModule(TestModule());
     auto current = [] {
         HANDLE context = nullptr;
         GetCurrentActCtx(&context);

@@ -26,6 +26,8 @@ namespace {
 const char kSettingsKey[] = "Software\\Pendra\\ORVIK\\SETTINGS";
 const char kPromptCaption[] = "Pendra CVS SCC";
 const char kDefaultCaption[] = "Error"; // a message box without a caption of its own
+// The product line names the build's word size: this program's is the provider's.
+const char* const kBuildBits = sizeof(void*) == 8 ? "[64-bit]" : "[32-bit]";
 
 // Answers every connection with the response set last, and notes the request lines.
 class LoopbackHttpServer {
@@ -140,7 +142,7 @@ TEST_F(UpdateCheckTest, BothTheProviderAndThisProgramCarryTheProductVersion) {
     const std::string version = ProviderVersionText();
     EXPECT_EQ("1.0.0.0", version);
     EXPECT_EQ(version, FileVersionOf(WinPath(ORVIK_DLL)));
-    EXPECT_EQ("Pendra CVS SCC version 1.0.0.0 [64-bit]. More",
+    EXPECT_EQ(std::string("Pendra CVS SCC version 1.0.0.0 ") + kBuildBits + ". More",
               FormatProductLine("Pendra CVS SCC version %s. More", "1.0.0.0"));
     EXPECT_EQ("no mark", FormatProductLine("no mark", "1.0.0.0"));
 }
@@ -152,7 +154,7 @@ TEST_F(UpdateCheckTest, ThePanelShowsTheVersionAndAnswersTheButton) {
     ASSERT_TRUE(panel.Create(host));
     ShowWindow(panel.m_hWnd, SW_SHOW);
     const std::string line = panel.GetDlgItemText(IDC_PROD_LINE);
-    EXPECT_EQ(0u, line.find("Pendra CVS SCC version 1.0.0.0 [64-bit]. ")) << line;
+    EXPECT_EQ(0u, line.find(std::string("Pendra CVS SCC version 1.0.0.0 ") + kBuildBits + ". ")) << line;
     panel.UpdateData(true);
     EXPECT_EQ(line, panel.GetDlgItemText(IDC_PROD_LINE)); // later transfers leave it alone
     EXPECT_TRUE(IsWindowEnabled(panel.GetDlgItem(IDC_PROD_CHECKUPDATES)));
