@@ -237,9 +237,14 @@ TEST_F(SettingsDialogTest, BrowsingStoresTheChosenProgramAtOnce) {
         // The system's file dialog, answered with a typed name; then cancelled once.
         {
             DialogWatcher open("Open", [&](HWND window) {
-                HWND name = GetDlgItem(window, 1148); // the file name box of the explorer-style dialog
-                if (!name)
-                    name = GetDlgItem(window, 1152);
+                // The system's dialog builds its name box after it shows its caption, seconds
+                // later on a loaded machine; typing before that left it open for ever.
+                HWND name = nullptr;
+                for (DWORD start = GetTickCount(); !name && GetTickCount() - start < 20000; Sleep(50)) {
+                    name = GetDlgItem(window, 1148); // the file name box of the explorer-style dialog
+                    if (!name)
+                        name = GetDlgItem(window, 1152);
+                }
                 SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
                 PostMessageA(window, WM_COMMAND, IDOK, 0);
             });
