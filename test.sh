@@ -59,7 +59,7 @@ if [ "$only" != x86 ]; then
 fi
 # The x86 tree builds the deliverables and the x86 lane's members (cmake/Testing.cmake).
 configure x86 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86.cmake -DPENDRA_TESTS=ON
-tools/check-exports.sh
+if [ "$only" = x86 ]; then tools/check-exports.sh x86; else tools/check-exports.sh; fi
 
 # Each tree's tests, timed; a summary at the end says which tree failed.
 summary=()

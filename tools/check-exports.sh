@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every built deliverable exports its plain, undecorated names.
+#   tools/check-exports.sh [ARCH...]   the trees to check (default: x64 x86)
 cd "$(dirname "$0")/.."
 . tools/lib/fail-loudly.sh
 fail=0
@@ -13,7 +14,9 @@ check() {  # dll, list file
   local missing; missing=$(comm -23 <(sort "$list") <(echo "$have"))
   if [ -n "$missing" ]; then echo "$dll lacks exports: $missing"; fail=1; fi
 }
-for arch in x64 x86; do
+arches=("$@")
+[ ${#arches[@]} -eq 0 ] && arches=(x64 x86)
+for arch in "${arches[@]}"; do
   check dist/$arch/orvik.dll tools/exports/orvik.txt required
   check dist/$arch/cvs2ntlib.dll tools/exports/cvs2ntlib.txt required
 done
